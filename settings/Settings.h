@@ -1,0 +1,41 @@
+// What the jukebox keeps between runs: the ten settings, the music directories
+// and the genre groups.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace reduduz {
+
+/// The ten values of the settings key. Numbers are signed 16-bit; flags are 1 on, 0 off.
+struct Settings {
+    std::string versionText = "1.0";
+    std::int16_t fading = 0;
+    std::int16_t fadingStart = 15;
+    std::int16_t fadingLength = 10;
+    std::int16_t inFadingLength = 5;
+    std::int16_t outFadingLength = 5;
+    std::int16_t cancel = 0;
+    std::int16_t extendedMode = 0;
+    std::int16_t configPassword = 0;
+    /// `Config-Passstring`. Never the password itself: a salted hash of it (see Password.h),
+    /// or empty when no password has been set.
+    std::string configPassstring;
+};
+
+/// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).
+struct DirectoryList {
+    std::vector<std::string> entries;  ///< entry k is entries[k - 1]
+};
+
+/// `groups.dat`: group k has name names[k - 1] and membership string members[k - 1], whose
+/// character g + 1 is 'O' when genre g belongs to the group.
+struct GenreGroups {
+    std::vector<std::string> names;
+    std::vector<std::string> members;
+
+    [[nodiscard]] int GroupCount() const noexcept { return static_cast<int>(names.size()); }
+};
+
+}  // namespace reduduz
