@@ -1,0 +1,37 @@
+// The genre groups as sorted rows. A group is always chosen by its position in
+// this list, never by its number, so the main screen and the control panel must
+// read the very same rows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/Settings.h"
+
+namespace reduduz {
+
+/// Group row of group k: the name padded with spaces to 50 characters, then FormatFiveDigits(k).
+[[nodiscard]] std::string GroupRow(int groupNumber, const std::string& name);
+
+class GroupList {
+public:
+    GroupList() = default;
+    explicit GroupList(const GenreGroups& groups) { Build(groups); }
+
+    /// Empties the list and inserts the rows of groups 1 .. GroupCount.
+    void Build(const GenreGroups& groups);
+    /// Inserts the row of a new group, keeping the order.
+    void Insert(int groupNumber, const std::string& name);
+
+    [[nodiscard]] int Count() const noexcept { return static_cast<int>(rows_.size()); }
+    /// Group number of the row at position p (0 .. Count() - 1).
+    [[nodiscard]] int GroupAt(int p) const;
+    /// First 30 characters of the row at position p, spaces removed at both ends.
+    [[nodiscard]] std::string GroupLabelText(int p) const;
+    [[nodiscard]] const std::vector<std::string>& Rows() const noexcept { return rows_; }
+
+private:
+    std::vector<std::string> rows_;
+};
+
+}  // namespace reduduz
