@@ -1,0 +1,195 @@
+#include "catalogue/Probe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "catalogue/BitrateTable.h"
+#include "catalogue/Formats.h"
+
+namespace reduduz {
+namespace {
+
+// Code points of Windows-1252 bytes 0x80 .. 0x9F; the undefined five keep their Latin-1 value.
+constexpr std::array<char16_t, 32> kHighControls{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+char32_t Windows1252CodePoint(unsigned char b) noexcept
+{
+    return (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80U] : b;
+}
+
+// Reads exactly n bytes at offset; false on an error or a short read.
+bool ReadAt(int fd, std::uint8_t* buffer, std::size_t n, off_t offset) noexcept
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, buffer + done, n - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text) noexcept
+{
+    return bytes.size() >= text.size() && std::memcmp(bytes.data(), text.data(), text.size()) == 0;
+}
+
+// Closes the probed file on every way out.
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes)
+        AppendUtf8(out, Windows1252CodePoint(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string CleanTagText(std::span<const std::uint8_t> field)
+{
+    std::size_t end = 0;
+    while (end < field.size() && field[end] != 0)
+        ++end;
+    std::size_t begin = 0;
+    while (begin < end && field[begin] == ' ')
+        ++begin;
+    while (end > begin && field[end - 1] == ' ')
+        --end;
+
+    std::size_t utf8Size = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const char32_t c = Windows1252CodePoint(field[i]);
+        utf8Size += c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+    }
+    std::string text;
+    text.reserve(utf8Size);
+    for (std::size_t i = begin; i < end; ++i)
+        AppendUtf8(text, field[i] == '&' ? char32_t{'+'} : Windows1252CodePoint(field[i]));
+    return text;
+}
+
+int LengthSeconds(std::uint64_t length, int kbitPerSecond) noexcept
+{
+    if (kbitPerSecond <= 0)
+        return 0;
+    // 8 L / (1000 r) = L / (125 r), which cannot overflow.
+    const std::uint64_t seconds = length / (125U * static_cast<std::uint64_t>(kbitPerSecond));
+    return seconds > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
+}
+
+ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSize> tag,
+                       std::span<const std::uint8_t, HeadSize> head)
+{
+    ProbeResult result;
+    if (length < MinimumProbedLength) {
+        result.outcome = ProbeOutcome::Damaged;
+        return result;
+    }
+    if (!StartsWith(tag, "TAG")) {
+        result.outcome = ProbeOutcome::Untagged;
+        return result;
+    }
+    if (StartsWith(head, "ID3")) {
+        result.outcome = ProbeOutcome::Id3v2;
+        return result;
+    }
+    if (head[0] != 255 || std::memcmp(head.data() + 3, "WAVE", 4) == 0) {
+        result.outcome = ProbeOutcome::ExtraData;
+        return result;
+    }
+
+    const std::uint8_t b1 = head[1];
+    const std::uint8_t b2 = head[2];
+    const int version = BitTest(b1, 4) ? 1 : 2;
+    // Layer bits 00 are reserved: no layer, so no bit rate and no length.
+    int layer = 0;
+    if (BitTest(b1, 3) && BitTest(b1, 2))
+        layer = 1;
+    else if (BitTest(b1, 3))
+        layer = 2;
+    else if (BitTest(b1, 2))
+        layer = 3;
+    const int index = BitPack(false, false, false, false, BitTest(b2, 8), BitTest(b2, 7),
+                              BitTest(b2, 6), BitTest(b2, 5));
+    if (index >= BitrateIndexCount) {
+        result.outcome = ProbeOutcome::Damaged;
+        return result;
+    }
+
+    result.outcome = ProbeOutcome::Accepted;
+    result.title = CleanTagText(tag.subspan(3, 30));
+    result.artist = CleanTagText(tag.subspan(33, 30));
+    result.genreCode = tag[TagSize - 1];
+    result.lengthSeconds = LengthSeconds(length, BitrateTable(index, version, layer));
+    return result;
+}
+
+ProbeResult ProbeFileAt(int directoryFd, const char* name)
+{
+    ProbeResult result;
+    result.outcome = ProbeOutcome::Damaged;
+    // O_NONBLOCK: a FIFO or device that slipped in must not stall the scan.
+    const FileDescriptor file{::openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        return result;
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        return result;
+    if (!S_ISREG(status.st_mode)) {
+        result.outcome = ProbeOutcome::NotAFile;
+        return result;
+    }
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    if (length < MinimumProbedLength)
+        return result;
+
+    std::array<std::uint8_t, TagSize> tag{};
+    if (!ReadAt(file.fd, tag.data(), tag.size(), static_cast<off_t>(length - TagSize)))
+        return result;
+    std::array<std::uint8_t, HeadSize> head{};
+    // Without a tag the head is not needed.
+    if (StartsWith(tag, "TAG") && !ReadAt(file.fd, head.data(), head.size(), 0))
+        return result;
+    return ProbeBytes(length, tag, head);
+}
+
+}  // namespace reduduz

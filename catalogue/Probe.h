@@ -1,0 +1,56 @@
+// The probe: what one file is to the jukebox, decided from its last 128 bytes (the ID3v1 tag)
+// and its first 10 bytes (an ID3v2 marker or the first MPEG audio frame header).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace reduduz {
+
+inline constexpr std::size_t TagSize = 128;   ///< the ID3v1 tag at the end of the file
+inline constexpr std::size_t HeadSize = 10;   ///< bytes read at the start of the file
+inline constexpr std::uint64_t MinimumProbedLength = 131;  ///< shorter files are damaged
+
+enum class ProbeOutcome : std::uint8_t {
+    Accepted,   ///< a song for the catalogue
+    Damaged,    ///< too short, unreadable, or bit-rate index 15
+    Untagged,   ///< no "TAG" 128 bytes before the end
+    Id3v2,      ///< tagged, but begins with "ID3"
+    ExtraData,  ///< tagged, but something other than a frame header comes first
+    NotAFile,   ///< not an ordinary file after all (replaced while the directory was read)
+};
+
+/// What the probe found. Title, artist, genre and length are set only for Accepted.
+struct ProbeResult {
+    ProbeOutcome outcome = ProbeOutcome::Damaged;
+    std::string title;       ///< UTF-8, cleaned (see CleanTagText)
+    std::string artist;      ///< UTF-8, cleaned
+    std::uint8_t genreCode = 0;
+    int lengthSeconds = 0;   ///< 0 when the header gives no bit rate
+};
+
+/// ID3v1 text is 8-bit Windows-1252. Returns it as UTF-8; the five bytes that code page leaves
+/// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their Latin-1 value, as Windows maps them.
+[[nodiscard]] std::string Windows1252ToUtf8(std::string_view bytes);
+
+/// A tag's title or artist field as the catalogue keeps it: cut before its first zero byte,
+/// every "&" replaced by "+", spaces removed at both ends, decoded to UTF-8.
+[[nodiscard]] std::string CleanTagText(std::span<const std::uint8_t> field);
+
+/// Whole seconds of a file of `length` bytes at `kbitPerSecond`: floor(8 L / (1000 rate)),
+/// 0 when the rate is 0; saturates at the largest int.
+[[nodiscard]] int LengthSeconds(std::uint64_t length, int kbitPerSecond) noexcept;
+
+/// The decision from bytes already read: `tag` is the file's last 128 bytes, `head` its first
+/// 10 bytes; `length` is the whole file length (at least MinimumProbedLength).
+[[nodiscard]] ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSize> tag,
+                                     std::span<const std::uint8_t, HeadSize> head);
+
+/// Probes the file `name` of the open directory `directoryFd`: one open (never blocking), one
+/// fstat, at most two positioned reads, one close. Whatever fails gives Damaged.
+[[nodiscard]] ProbeResult ProbeFileAt(int directoryFd, const char* name);
+
+}  // namespace reduduz
