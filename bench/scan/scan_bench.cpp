@@ -1,0 +1,223 @@
+// The start-up scan against the bare system calls it cannot avoid, over the same library.
+//
+//   scan_bench [--files N] [--runs R] [LIBRARY_DIR]
+//   scan_bench --make-library LIBRARY_DIR [--files N]
+//
+// The library (N sparse files of 3 to 8 MB, a frame header first and an ID3v1 tag last, spread
+// over a few hundred directories) is built in LIBRARY_DIR, or reused when that directory already
+// holds one; without LIBRARY_DIR a temporary one is built and removed. Both sides run warm, R
+// times each, alternating; the medians are compared. The last line is "ratio R".
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/Scan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kArtists = 25;
+constexpr int kAlbumsPerArtist = 12;
+constexpr const char* kMarker = ".scan-bench-library";
+
+struct Random {
+    std::uint64_t state;
+    std::uint32_t Next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+};
+
+bool WriteSparseSong(const std::string& path, std::uint64_t length, int number)
+{
+    std::array<std::uint8_t, 10> head{0xFF, 0xFB, 0x90, 0x44};
+    std::array<std::uint8_t, 128> tag{};
+    std::snprintf(reinterpret_cast<char*>(tag.data()), 4, "TAG");
+    std::snprintf(reinterpret_cast<char*>(tag.data()) + 3, 30, "Song number %d", number);
+    std::snprintf(reinterpret_cast<char*>(tag.data()) + 33, 30, "Artist %d", number % 977);
+    tag[127] = static_cast<std::uint8_t>(number % 148);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::ftruncate(fd, static_cast<off_t>(length)) == 0 &&
+                    ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                    ::pwrite(fd, tag.data(), tag.size(), static_cast<off_t>(length - tag.size())) ==
+                        static_cast<ssize_t>(tag.size());
+    ::close(fd);
+    return ok;
+}
+
+// Artist directories with album directories below, mixed-case names, files in the albums.
+bool MakeLibrary(const fs::path& root, int files)
+{
+    if (fs::exists(root / kMarker))
+        return true;
+    std::printf("building a library of %d files in %s\n", files, root.c_str());
+    Random random{42};
+    const int albums = kArtists * kAlbumsPerArtist;
+    for (int i = 0; i < files; ++i) {
+        const int album = i % albums;
+        char directory[64];
+        std::snprintf(directory, sizeof directory, "%s Artist %02d/album %02d",
+                      (album / kAlbumsPerArtist) % 2 ? "the" : "The", album / kAlbumsPerArtist,
+                      album % kAlbumsPerArtist);
+        const fs::path dir = root / directory;
+        fs::create_directories(dir);
+        char name[64];
+        std::snprintf(name, sizeof name, "%03d - %s track.mp3", i / albums, i % 3 ? "Some" : "another");
+        const std::uint64_t length = 3'000'000 + random.Next() % 5'000'001;
+        if (!WriteSparseSong((dir / name).string(), length, i))
+            return false;
+    }
+    std::FILE* marker = std::fopen((root / kMarker).c_str(), "w");
+    if (marker != nullptr)
+        std::fclose(marker);
+    return marker != nullptr;
+}
+
+// The same work with nothing around it: one listing per directory, and per file an open, an
+// fstat, the tag and head reads and a close.
+long BareScan(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    long probed = 0;
+    std::vector<std::string> subdirectories;
+    std::array<std::uint8_t, 128> tag{};
+    std::array<std::uint8_t, 10> head{};
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR) {
+            subdirectories.emplace_back(path + "/" + entry->d_name);
+            continue;
+        }
+        const int file = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(file, &status) == 0 && status.st_size >= 131 &&
+            ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
+            ::pread(file, head.data(), head.size(), 0) == 10)
+            probed += tag[0] == 'T' && head[0] == 0xFF;
+        ::close(file);
+    }
+    ::closedir(dir);
+    for (const std::string& sub : subdirectories)
+        probed += BareScan(sub);
+    return probed;
+}
+
+long CatalogueScan(const std::string& path)
+{
+    reduduz::SongCatalogue catalogue;
+    reduduz::ProblemLists problems;
+    reduduz::ScanTarget target{catalogue, problems};
+    reduduz::WalkDirectoryTree(path, target);
+    return catalogue.SongCount();
+}
+
+template <typename Scan>
+double TimeOnce(Scan scan, const std::string& path, long& found)
+{
+    const auto start = Clock::now();
+    found = scan(path);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: scan_bench [--files N] [--runs R] [LIBRARY_DIR]\n"
+                         "       scan_bench --make-library LIBRARY_DIR [--files N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int files = 20'000;
+    int runs = 7;
+    bool makeOnly = false;
+    std::string library;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--files" && i + 1 < argc)
+            files = std::atoi(argv[++i]);
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (arg == "--make-library" && i + 1 < argc)
+            makeOnly = true, library = argv[++i];
+        else if (!arg.empty() && arg[0] != '-' && library.empty())
+            library = arg;
+        else
+            return Usage();
+    }
+    if (files < 1 || runs < 1)
+        return Usage();
+
+    bool temporary = false;
+    if (library.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "reduduz-scan-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return 1;
+        library = pattern;
+        temporary = true;
+    }
+    fs::create_directories(library);
+    if (!MakeLibrary(library, files)) {
+        std::fprintf(stderr, "cannot build the library in %s\n", library.c_str());
+        return 1;
+    }
+    if (makeOnly)
+        return 0;
+
+    long bareFound = 0;
+    long scanFound = 0;
+    TimeOnce(BareScan, library, bareFound);  // warm the cache
+    TimeOnce(CatalogueScan, library, scanFound);
+    std::vector<double> bare;
+    std::vector<double> scan;
+    for (int r = 0; r < runs; ++r) {
+        bare.push_back(TimeOnce(BareScan, library, bareFound));
+        scan.push_back(TimeOnce(CatalogueScan, library, scanFound));
+    }
+    if (temporary)
+        fs::remove_all(library);
+
+    const double bareMedian = Median(bare);
+    const double scanMedian = Median(scan);
+    std::printf("files probed: bare %ld, catalogue %ld\n", bareFound, scanFound);
+    std::printf("bare system calls: median %.1f ms over %d runs\n", bareMedian * 1e3, runs);
+    std::printf("catalogue scan:    median %.1f ms over %d runs\n", scanMedian * 1e3, runs);
+    std::printf("ratio %.2f\n", scanMedian / bareMedian);
+    return bareFound == scanFound ? 0 : 1;
+}
