@@ -1,0 +1,79 @@
+// One element of the main window: a picture or a text label at a twip rectangle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace reduduz {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+/// A design font: family as the skin names it ("Institution"), size in points.
+struct Font {
+    std::string family;
+    double pointSize = 0;
+    bool bold = false;
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+/// A rectangle in twips, Left/Top from the window's top-left corner.
+struct TwipRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const TwipRect&, const TwipRect&) = default;
+};
+
+enum class ElementKind : std::uint8_t { Picture, Label };
+
+/// Mouse buttons, also used as bits of the held-buttons mask.
+enum class MouseButton : std::uint8_t { Left = 1, Right = 2, Middle = 4 };
+
+/// A mouse event as an element sees it: coordinates in twips relative to the element's
+/// top-left corner (below 0 or beyond its size while it holds the mouse capture).
+struct MouseEvent {
+    int x = 0;
+    int y = 0;
+    MouseButton button = MouseButton::Left;  ///< the button that went down or up
+    unsigned heldButtons = 0;                ///< MouseButton bits held during a move
+};
+
+using MouseHandler = std::function<void(const MouseEvent&)>;
+
+struct Element {
+    std::string name;  ///< "auswahl(8)", "aktuell"
+    ElementKind kind = ElementKind::Picture;
+    TwipRect rect;
+    bool visible = true;
+    // Labels
+    std::string caption;
+    Font font;
+    Rgb colour;
+    std::optional<Rgb> background;  ///< opaque background; transparent when empty
+    // Pictures: the skin picture's name, "alphabutton1_3" for `alphabutton1(3)`
+    std::string picture;
+};
+
+/// "auswahl(8)" for ("auswahl", 8).
+[[nodiscard]] std::string IndexedName(std::string_view base, int index);
+
+/// The skin picture name of an element name: "(i)" is written "_i".
+[[nodiscard]] std::string PictureNameFor(std::string_view elementName);
+
+/// The inside test of every release handler: the left edge counts as inside, the top edge
+/// does not.
+[[nodiscard]] constexpr bool IsInside(int x, int y, int width, int height) noexcept
+{
+    return x >= 0 && x <= width && y > 0 && y <= height;
+}
+
+}  // namespace reduduz

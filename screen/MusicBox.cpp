@@ -1,0 +1,50 @@
+#include "screen/MusicBox.h"
+
+#include "screen/MainLayout.h"
+
+namespace reduduz {
+
+namespace {
+
+Screen& WithLayout(Screen& screen)
+{
+    BuildMainLayout(screen);
+    return screen;
+}
+
+}  // namespace
+
+MusicBox::MusicBox(const TextMeasurer& measurer, EventPump& pump)
+    : screen_(measurer),
+      pump_(pump),
+      configButton_(WithLayout(screen_), "configbutton1", "configbutton2", 0),
+      alphaButtons_(screen_, "alphabutton1", "alphabutton2", 26),
+      pfeilButtons_(screen_, "pfeilbutton1", "pfeilbutton2", 6),
+      genreButtons_(screen_, "genrebutton1", "genrebutton2", 11),
+      playButtons_(screen_, "playbuttons1", "playbuttons2", 6),
+      centerButton_(screen_, "center1", "center2", 0)
+{
+    screen_.OnWindowMove([this](const MouseEvent&) { ResetSongInfo(); });
+    configButton_.SetAction([this](int) {
+        if (config_) {
+            screen_.SetEnabled(false);
+            config_();
+        }
+    });
+}
+
+void MusicBox::Activated()
+{
+    const bool first = !activatedBefore_;
+    activatedBefore_ = true;
+    if (activation_) {
+        activation_(first);
+    }
+}
+
+void MusicBox::Zeit2Tick()
+{
+    // The paging of a held arrow and the click guard join here with the selection list.
+}
+
+}  // namespace reduduz

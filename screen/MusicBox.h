@@ -1,0 +1,62 @@
+// The main window `musicbox`: the screen with its layout, the picture button sets and the
+// hooks through which the start-up, the timers and the other windows reach it.
+#pragma once
+
+#include <functional>
+
+#include "screen/EventPump.h"
+#include "screen/PictureButtons.h"
+#include "screen/Screen.h"
+#include "screen/TextMeasurer.h"
+
+namespace reduduz {
+
+class MusicBox {
+public:
+    /// Builds the window with every element in its start state.
+    MusicBox(const TextMeasurer& measurer, EventPump& pump);
+    MusicBox(const MusicBox&) = delete;
+    MusicBox& operator=(const MusicBox&) = delete;
+
+    [[nodiscard]] Screen& GetScreen() noexcept { return screen_; }
+    [[nodiscard]] EventPump& Pump() noexcept { return pump_; }
+
+    [[nodiscard]] PictureButtons& ConfigButton() noexcept { return configButton_; }
+    [[nodiscard]] PictureButtons& AlphaButtons() noexcept { return alphaButtons_; }
+    [[nodiscard]] PictureButtons& PfeilButtons() noexcept { return pfeilButtons_; }
+    [[nodiscard]] PictureButtons& GenreButtons() noexcept { return genreButtons_; }
+    [[nodiscard]] PictureButtons& PlayButtons() noexcept { return playButtons_; }
+    [[nodiscard]] PictureButtons& CenterButton() noexcept { return centerButton_; }
+
+    /// Every activation of the window (it became the program's active window). The handler
+    /// learns whether this is the first one: the start-up runs there.
+    void Activated();
+    void OnActivation(std::function<void(bool first)> handler) { activation_ = std::move(handler); }
+
+    /// The configuration button, released inside: the window is disabled and the handler
+    /// opens the password window or the control panel, which enables the window again when
+    /// it closes. Without a handler the button does nothing.
+    void OnConfigButton(std::function<void()> handler) { config_ = std::move(handler); }
+
+    /// The `zeit2` tick, every 10 ms for the whole run.
+    void Zeit2Tick();
+
+    /// The pointer crossed the bare window: the song information of the list line and of the
+    /// current or queued song is cleared.
+    void ResetSongInfo();
+
+private:
+    Screen screen_;
+    EventPump& pump_;
+    PictureButtons configButton_;
+    PictureButtons alphaButtons_;
+    PictureButtons pfeilButtons_;
+    PictureButtons genreButtons_;
+    PictureButtons playButtons_;
+    PictureButtons centerButton_;
+    std::function<void(bool)> activation_;
+    std::function<void()> config_;
+    bool activatedBefore_ = false;
+};
+
+}  // namespace reduduz

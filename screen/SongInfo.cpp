@@ -1,0 +1,21 @@
+// The two trios of song information labels: the list line under the pointer, and the
+// current or queued song under the pointer.
+#include "screen/MusicBox.h"
+
+namespace reduduz {
+
+void MusicBox::ResetSongInfo()
+{
+    if (screen_("anzeige_laenge").Caption() != "-") {
+        screen_("anzeige_laenge").SetCaption("-");
+        screen_("anzeige_genre").SetCaption("-");
+        screen_("anzeige_counter").SetCaption("-");
+    }
+    if (screen_("anzeige_laenge2").Caption() != "-") {
+        screen_("anzeige_laenge2").SetCaption("-");
+        screen_("anzeige_genre2").SetCaption("-");
+        screen_("anzeige_counter2").SetCaption("-");
+    }
+}
+
+}  // namespace reduduz

@@ -1,0 +1,31 @@
+// Test doubles for the screen model: a text measurer with predictable sizes and an event
+// pump that only counts.
+#pragma once
+
+#include <cmath>
+
+#include "screen/EventPump.h"
+#include "screen/TextMeasurer.h"
+
+namespace reduduz::test {
+
+/// Every character is 100 twips wide (110 bold); the height is 20 twips per point.
+class FakeMeasurer : public TextMeasurer {
+public:
+    TextExtent Measure(const std::string& caption, const Font& font) const override
+    {
+        const int perChar = font.bold ? 110 : 100;
+        return {static_cast<int>(caption.size()) * perChar,
+                static_cast<int>(std::lround(font.pointSize * 20))};
+    }
+};
+
+class CountingPump : public EventPump {
+public:
+    void ProcessEvents() override { ++processed; }
+    void PaintPending() override { ++painted; }
+    int processed = 0;
+    int painted = 0;
+};
+
+}  // namespace reduduz::test
