@@ -25,10 +25,28 @@ inline constexpr SortOrder SortByTitle = 2;
 struct SongList {
     std::vector<std::string> items;  ///< ascending, case ignored; each item 68 characters
     std::string caption;             ///< `anzeige_sort`; kept when the choice selects nothing
+    int songCount = 0;               ///< `anzahl_gesamt`: SongCount at the last build
+
+    /// `anzahl_angezeigt`: the number of songs the list shows.
+    [[nodiscard]] int ShownCount() const noexcept { return static_cast<int>(items.size()); }
 };
 
+/// Left edges, in twips, of the labels that follow the shown count on its line.
+struct CountLabelLefts {
+    int songsOutOf;  ///< `text_songs`, caption "songs out of"
+    int total;       ///< `anzahl_gesamt`
+};
+
+/// Where "songs out of" and the total go once `anzahl_angezeigt` has sized itself to
+/// `shownWidth` twips, so that the three labels read as one line.
+[[nodiscard]] constexpr CountLabelLefts CountLabelLeftEdges(int shownWidth) noexcept
+{
+    return {1095 + shownWidth, 2115 + shownWidth};
+}
+
 /// Item of song `number`: "Artist - Title" (or "Title - Artist") padded with spaces to 63
-/// characters (UTF-8 characters, not bytes), then FormatFiveDigits(number).
+/// characters (UTF-8 characters, not bytes), then FormatFiveDigits(number). A first part longer
+/// than 63 characters, which a catalogue of ID3v1 tags cannot hold, is cut to 63.
 [[nodiscard]] std::string SongListItem(const Song& song, int number, SortOrder order);
 
 struct SongListSources {
@@ -37,8 +55,11 @@ struct SongListSources {
     const GroupList& groupList;
 };
 
-/// Rebuilds `list` from scratch for the selector and order. `afterEachSong`, when set, is
-/// called once per song looked at (the screen processes pending window events there).
+/// Rebuilds `list` from scratch for the selector and order: the items of the chosen songs in
+/// ascending text order ignoring case, the caption naming the choice, and the song count.
+/// A selector or order that selects nothing (including a group position without a group)
+/// leaves the list empty and the caption as it was. `afterEachSong`, when set, is called once
+/// per song looked at (the screen processes pending window events there).
 void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
                    const SongListSources& sources,
                    const std::function<void()>& afterEachSong = {});

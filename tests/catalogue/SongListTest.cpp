@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue/Formats.h"
+#include "catalogue/SongList.h"
+#include "catalogue/TextOrder.h"
+#include "catalogue/Utf8Text.h"
+
+namespace reduduz {
+namespace {
+
+struct SongTag {
+    std::string artist;
+    std::string title;
+    std::uint8_t genre = 255;
+};
+
+SongCatalogue CatalogueOf(const std::vector<SongTag>& tags)
+{
+    SongCatalogue catalogue;
+    for (const SongTag& tag : tags) {
+        Song song;
+        song.artist = tag.artist;
+        song.title = tag.title;
+        song.genreCode = tag.genre;
+        catalogue.songs.push_back(song);
+    }
+    return catalogue;
+}
+
+std::vector<int> SongNumbers(const SongList& list)
+{
+    std::vector<int> numbers;
+    for (const std::string& item : list.items)
+        numbers.push_back(TrailingNumber(item));
+    return numbers;
+}
+
+TEST(SongListItem, FirstPartPaddedToSixtyThreeCharactersThenNumber)
+{
+    struct Case {
+        const char* what;
+        SongTag tag;
+        int number;
+        SortOrder order;
+        std::string item;
+    };
+    const std::string a30(30, 'A');
+    const std::string t30(30, 't');
+    const std::string umlaut30 = [] {
+        std::string s;
+        for (int i = 0; i < 30; ++i)
+            s += "\xC3\xBC";
+        return s;
+    }();
+    const Case cases[] = {
+        {"artist first", {"Abcde", "Fghijklm", 0}, 42, SortByArtist,
+         "Abcde - Fghijklm" + std::string(47, ' ') + "00042"},
+        {"title first", {"Abcde", "Fghijklm", 0}, 42, SortByTitle,
+         "Fghijklm - Abcde" + std::string(47, ' ') + "00042"},
+        {"30 and 30 characters fill the first part", {a30, t30, 0}, 12345, SortByArtist,
+         a30 + " - " + t30 + "12345"},
+        {"empty tags", {"", "", 0}, 7, SortByArtist, " - " + std::string(60, ' ') + "00007"},
+        {"UTF-8 padded by characters", {"M\xC3\xB6tley Cr\xC3\xBC" "e", "Dr. Feelgood", 0}, 3,
+         SortByArtist,
+         "M\xC3\xB6tley Cr\xC3\xBC" "e - Dr. Feelgood" + std::string(37, ' ') + "00003"},
+        {"30 two-byte characters count as 30", {"Ab", umlaut30, 0}, 9, SortByTitle,
+         umlaut30 + " - Ab" + std::string(28, ' ') + "00009"},
+        {"overlong first part cut at a character", {std::string(40, 'a'), umlaut30, 0}, 1,
+         SortByArtist, std::string(40, 'a') + " - " + umlaut30.substr(0, 40) + "00001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Song song{c.tag.title, c.tag.artist, c.tag.genre, "", 0, 0};
+        const std::string item = SongListItem(song, c.number, c.order);
+        EXPECT_EQ(item, c.item);
+        EXPECT_EQ(CharacterCount(item), 68U);
+        EXPECT_EQ(TrailingNumber(item), c.number);
+    }
+}
+
+// Eight songs over Rock (17), Pop (13), Blues (0), A Capella (123), Vocal (28) and no genre,
+// and three groups whose list order differs from their numbers.
+class SongListBuild : public ::testing::Test {
+protected:
+    SongListBuild()
+        : catalogue_(CatalogueOf({
+              {"Cream", "Sunshine", 17},                  // 1
+              {"abba", "Waterloo", 13},                   // 2
+              {"Blind Willie", "Statesboro Blues", 0},    // 3
+              {"Cream", "Sunshine", 17},                  // 4, same as 1
+              {"The Singers", "Hallelujah", 123},         // 5
+              {"Nobody", "Untagged genre", 255},          // 6
+              {"ABBA", "Dancing Queen", 13},              // 7
+              {"Vox", "Choir", 28},                       // 8
+          }))
+    {
+        std::string rockAndPop(148, 'o');
+        rockAndPop[17] = 'O';
+        rockAndPop[13] = 'O';
+        groups_.names = {"rock", "Party", "Everything"};
+        // "Party" holds only its first position, Blues; "Everything" reaches past 255.
+        groups_.members = {rockAndPop, "O", std::string(256, 'O')};
+        groupList_.Build(groups_);
+    }
+
+    SongListSources Sources() const { return {catalogue_, groups_, groupList_}; }
+
+    SongCatalogue catalogue_;
+    GenreGroups groups_;
+    GroupList groupList_;
+};
+
+TEST_F(SongListBuild, EachSelectorListsItsSongsInTextOrder)
+{
+    struct Case {
+        int selector;
+        SortOrder order;
+        const char* caption;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {1, SortByArtist, "all songs, sorted by artist", {7, 2, 3, 1, 4, 6, 5, 8}},
+        {1, SortByTitle, "all songs, sorted by title", {8, 7, 5, 3, 1, 4, 6, 2}},
+        // Genre positions count in alphabetical order: position 0 is A Capella, not Blues.
+        {10, SortByArtist, "only A Capella, sorted by artist", {5}},
+        {11, SortByArtist, "only Acid, sorted by artist", {}},
+        {27, SortByTitle, "only Blues, sorted by title", {3}},
+        {127, SortByArtist, "only Rock, sorted by artist", {1, 4}},
+        {157, SortByTitle, "only Vocal, sorted by title", {8}},
+        // Group positions: Everything (3), Party (2), rock (1).
+        {200, SortByArtist, "group Everything, sorted by artist", {7, 2, 3, 1, 4, 5, 8}},
+        {201, SortByTitle, "group Party, sorted by title", {3}},
+        {202, SortByTitle, "group rock, sorted by title", {7, 1, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", order " << int(c.order));
+        SongList list{{"stale item"}, "previous", 0};
+        int looked = 0;
+        BuildSongList(list, static_cast<ListSelector>(c.selector), c.order, Sources(),
+                      [&looked] { ++looked; });
+        EXPECT_EQ(list.caption, c.caption);
+        EXPECT_EQ(SongNumbers(list), c.numbers);
+        EXPECT_EQ(list.ShownCount(), static_cast<int>(c.numbers.size()));
+        EXPECT_EQ(list.songCount, 8);
+        EXPECT_EQ(looked, 8);
+        for (const std::string& item : list.items)
+            EXPECT_EQ(CharacterCount(item), 68U) << item;
+    }
+}
+
+TEST_F(SongListBuild, ChoicesOfNothingEmptyTheListAndKeepTheCaption)
+{
+    struct Case {
+        int selector;
+        SortOrder order;
+    };
+    const Case cases[] = {
+        {0, SortByArtist},   {2, SortByArtist},   {9, SortByArtist},
+        {158, SortByArtist}, {199, SortByTitle},  {203, SortByArtist},  // one past the groups
+        {255, SortByTitle},  {1, 0},              {1, 3},
+        {127, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", order " << int(c.order));
+        SongList list{{"stale item"}, "only Rock, sorted by title", 0};
+        BuildSongList(list, static_cast<ListSelector>(c.selector), c.order, Sources());
+        EXPECT_TRUE(list.items.empty());
+        EXPECT_EQ(list.caption, "only Rock, sorted by title");
+        EXPECT_EQ(list.songCount, 8);
+    }
+}
+
+TEST(SongListBuildEmpty, EmptyCatalogueListsNothingButNamesTheChoice)
+{
+    const SongCatalogue catalogue;
+    const GenreGroups groups;
+    const GroupList groupList;
+    SongList list;
+    BuildSongList(list, 1, SortByArtist, {catalogue, groups, groupList});
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_EQ(list.ShownCount(), 0);
+    EXPECT_EQ(list.songCount, 0);
+    EXPECT_EQ(list.caption, "all songs, sorted by artist");
+    // No groups: every group selector selects nothing.
+    list.caption = "kept";
+    BuildSongList(list, 200, SortByArtist, {catalogue, groups, groupList});
+    EXPECT_EQ(list.caption, "kept");
+}
+
+TEST(SongListBuildOrder, WholeItemComparedIgnoringCaseEqualItemsByNumber)
+{
+    const SongCatalogue catalogue = CatalogueOf({
+        {"beatles", "Help"},                  // 1
+        {"Cream", "X"},                       // 2
+        {"abba", "Z"},                        // 3
+        {"Abba-Band", "A"},                   // 4: '-' comes after the space of "abba - "
+        {"ABBA", "z"},                        // 5: equals 3 but for case
+        {"10cc", "Rubber Bullets"},           // 6: digits before letters
+        {"\xC3\x89mile", "Song"},             // 7: non-ASCII after ASCII letters
+        {"Cream", "X"},                       // 8 ... and 9, 10: equal items by number
+        {"Cream", "X"},                       // 9
+        {"Cream", "X"},                       // 10
+    });
+    const GenreGroups groups;
+    const GroupList groupList;
+    SongList list;
+    BuildSongList(list, 1, SortByArtist, {catalogue, groups, groupList});
+    EXPECT_EQ(SongNumbers(list), (std::vector<int>{6, 3, 5, 4, 1, 2, 8, 9, 10, 7}));
+}
+
+// The list must come out exactly as a sorted list that compares whole items ignoring case
+// would hold them, also for mixed case, shared prefixes, repeated tags and multi-byte text.
+TEST(SongListBuildOrder, MatchesTheCaseIgnoringListOrderOnRandomTags)
+{
+    std::mt19937 random(20240611);
+    const std::vector<std::string> words = {"a", "A", "ab", "AB", "Ab-", "b", "B ", "z", "Z",
+                                            "\xC3\xA4", "\xC3\x84", "_", "0", "9", "[", "`"};
+    const auto text = [&] {
+        std::string s;
+        const int n = static_cast<int>(random() % 4);
+        for (int i = 0; i < n; ++i)
+            s += words[random() % words.size()];
+        return s;
+    };
+    std::vector<SongTag> tags;
+    for (int i = 0; i < 3000; ++i)
+        tags.push_back({text(), text(), static_cast<std::uint8_t>(random() % 3)});
+    const SongCatalogue catalogue = CatalogueOf(tags);
+    const GenreGroups groups;
+    const GroupList groupList;
+
+    for (const SortOrder order : {SortByArtist, SortByTitle}) {
+        std::vector<std::string> expected;
+        for (int i = 1; i <= catalogue.SongCount(); ++i)
+            expected.push_back(SongListItem(catalogue.song(i), i, order));
+        std::stable_sort(expected.begin(), expected.end(), LessIgnoringCase);
+
+        SongList list;
+        BuildSongList(list, 1, order, {catalogue, groups, groupList});
+        EXPECT_EQ(list.items, expected) << "order " << int(order);
+    }
+}
+
+}  // namespace
+}  // namespace reduduz
