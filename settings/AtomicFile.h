@@ -1,0 +1,28 @@
+// Whole-file reads and all-or-nothing writes for the jukebox's small files.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace reduduz {
+
+enum class FileAccess {
+    OwnerOnly,  ///< mode 0600, whatever the old file had (the settings key holds a secret)
+    AsBefore,   ///< the old file's mode; 0666 less the umask for a new file
+};
+
+/// Replaces the file by the given contents through a temporary file in the same directory,
+/// flushed to disk and renamed over the old one, so that a crash or a full disk leaves either
+/// the old file or the new one, never a mix. Returns 0, or the errno of the step that failed;
+/// on failure the old file is untouched and no temporary file is left behind.
+[[nodiscard]] int WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                                      FileAccess access) noexcept;
+
+/// Reads a whole file into contents. Returns 0, or the errno of the step that failed (EFBIG
+/// when the file is longer than limit bytes).
+[[nodiscard]] int ReadWholeFile(const std::filesystem::path& file, std::string& contents,
+                                std::size_t limit) noexcept;
+
+}  // namespace reduduz

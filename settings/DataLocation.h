@@ -1,0 +1,42 @@
+// Where the jukebox keeps its three files: the settings key (Reduduz.reg) and the two data
+// files dirs.dat and groups.dat.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace reduduz {
+
+struct DataLocation {
+    std::filesystem::path registryFile;  ///< the settings key, a .reg text file
+    std::filesystem::path dirsFile;      ///< dirs.dat
+    std::filesystem::path groupsFile;    ///< groups.dat
+
+    /// All three files in one directory (REDUDUZ_HOME, tests).
+    [[nodiscard]] static DataLocation InDirectory(const std::filesystem::path& directory);
+};
+
+/// Looks up an environment variable; nullopt when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+/// The locations for the given environment and program directory:
+/// - REDUDUZ_HOME set and not empty: all three files there;
+/// - otherwise the key in $XDG_CONFIG_HOME/Zazozazi/Reduduz.reg (~/.config when that is unset,
+///   empty or relative) and the data files in the program directory.
+[[nodiscard]] DataLocation LocateDataFiles(const EnvironmentLookup& environment,
+                                           const std::filesystem::path& programDirectory);
+
+/// LocateDataFiles for this process: its real environment and the directory of /proc/self/exe.
+[[nodiscard]] DataLocation LocateDataFilesOfThisProcess();
+
+/// The directory that holds the running program; the current directory when it cannot be found.
+[[nodiscard]] std::filesystem::path ProgramDirectory();
+
+/// The directory joined with a file name by exactly one separator ("/" + "dirs.dat" gives
+/// "/dirs.dat", "/opt/jukebox/" + "dirs.dat" gives "/opt/jukebox/dirs.dat").
+[[nodiscard]] std::filesystem::path JoinFileName(const std::filesystem::path& directory,
+                                                 const std::string& fileName);
+
+}  // namespace reduduz

@@ -1,0 +1,231 @@
+#include "settings/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "TestSupport.h"
+#include "settings/Password.h"
+#include "settings/Registry.h"
+
+namespace reduduz {
+namespace {
+
+using test::ReadBytes;
+using test::RecordingMessageBoxes;
+using test::TemporaryDirectory;
+using test::WriteBytes;
+
+constexpr const char* kStoreStart =
+    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\software\\Zazozazi\\Reduduz]\r\n";
+
+constexpr const char* kDefaultStore =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\software\\Zazozazi\\Reduduz]\r\n"
+    "\"Version\"=\"1.0\"\r\n"
+    "\"Fading\"=dword:00000000\r\n"
+    "\"Fading_Start\"=dword:0000000f\r\n"
+    "\"Fading_Length\"=dword:0000000a\r\n"
+    "\"InFading_Length\"=dword:00000005\r\n"
+    "\"OutFading_Length\"=dword:00000005\r\n"
+    "\"Cancel\"=dword:00000000\r\n"
+    "\"Extended-Mode\"=dword:00000000\r\n"
+    "\"Config-Password\"=dword:00000000\r\n"
+    "\"Config-Passstring\"=\"\"\r\n"
+    "\r\n";
+
+long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+class SettingsFile : public ::testing::Test {
+protected:
+    /// LoadSettings followed by the start-up's removal of the terminator.
+    LoadResult Load(Settings& settings)
+    {
+        const LoadResult result = LoadSettings(settings, location, messages, diagnostics);
+        RemovePasswordTerminator(settings);
+        return result;
+    }
+
+    TemporaryDirectory home;
+    DataLocation location = DataLocation::InDirectory(home.Path());
+    RecordingMessageBoxes messages;
+    std::ostringstream diagnostics;
+};
+
+TEST_F(SettingsFile, FirstRunCreatesTheKeyWithTheDefaults)
+{
+    Settings settings;
+    settings.fading = 1;  // whatever memory held before is replaced by the defaults
+    EXPECT_EQ(Load(settings), LoadResult::CreatedDefaults);
+
+    EXPECT_EQ(ReadBytes(location.registryFile), kDefaultStore);
+    EXPECT_EQ(ReadSetting(location.registryFile, kSettingsKeyPath, "Config-Passstring", Hive::LocalMachine),
+              RegistryValue(std::string(1, '\0')));
+    struct stat info {};
+    ASSERT_EQ(::stat(location.registryFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+    const Settings defaults;
+    EXPECT_EQ(settings.fading, 0);
+    EXPECT_EQ(settings.fadingStart, defaults.fadingStart);
+    EXPECT_EQ(settings.configPassstring, "");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(diagnostics.str(), "");
+
+    // The second start finds the key and loads the same values.
+    Settings again;
+    again.fadingStart = 0;
+    EXPECT_EQ(Load(again), LoadResult::Loaded);
+    EXPECT_EQ(again.fadingStart, 15);
+    EXPECT_EQ(again.fadingLength, 10);
+    EXPECT_EQ(again.configPassstring, "");
+}
+
+TEST_F(SettingsFile, MissingOrOddValuesOfAnInitialisedKeyLoadAsNumbers)
+{
+    WriteBytes(location.registryFile, std::string(kStoreStart) +
+                                          "\"Version\"=\"anything\"\r\n"
+                                          "\"Fading\"=dword:00000001\r\n"
+                                          "\"Fading_Start\"=dword:00010000\r\n"     // 65536: clamped
+                                          "\"InFading_Length\"=dword:ffff0000\r\n"  // -65536: clamped
+                                          "\"OutFading_Length\"=\"7\"\r\n"          // a text number
+                                          "\"Cancel\"=hex:01\r\n");                // unreadable type
+    Settings settings;
+    EXPECT_EQ(Load(settings), LoadResult::Loaded);
+    EXPECT_EQ(settings.fading, 1);
+    EXPECT_EQ(settings.fadingStart, 32767);
+    EXPECT_EQ(settings.fadingLength, 0);  // missing
+    EXPECT_EQ(settings.inFadingLength, -32768);
+    EXPECT_EQ(settings.outFadingLength, 7);
+    EXPECT_EQ(settings.cancel, 0);
+    EXPECT_EQ(settings.configPassstring, "");
+}
+
+TEST_F(SettingsFile, SaveWritesEveryValueAndKeepsOtherKeysAndValues)
+{
+    WriteBytes(location.registryFile, std::string(kStoreStart) + "\"Volume\"=dword:00000003\r\n\r\n"
+                                                                 "[HKEY_LOCAL_MACHINE\\software\\Other]\r\n"
+                                                                 "\"A\"=\"b\"\r\n");
+    Settings settings;
+    settings.fading = 1;
+    settings.fadingStart = 20;
+    settings.extendedMode = 1;
+    ASSERT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Saved);
+    const std::string saved = ReadBytes(location.registryFile);
+    EXPECT_NE(saved.find("\"Volume\"=dword:00000003\r\n\"Version\"=\"1.0\"\r\n\"Fading\"=dword:00000001\r\n"
+                         "\"Fading_Start\"=dword:00000014\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("[HKEY_LOCAL_MACHINE\\software\\Other]\r\n\"A\"=\"b\"\r\n"), std::string::npos);
+
+    Settings loaded;
+    ASSERT_EQ(Load(loaded), LoadResult::Loaded);
+    EXPECT_EQ(loaded.fading, 1);
+    EXPECT_EQ(loaded.fadingStart, 20);
+    EXPECT_EQ(loaded.extendedMode, 1);
+}
+
+TEST_F(SettingsFile, PasswordTravelsAsAHashOnly)
+{
+    Settings settings;
+    ASSERT_EQ(Load(settings), LoadResult::CreatedDefaults);
+    ASSERT_TRUE(SetPassword(settings, "abc"));
+    settings.configPassword = 1;
+    ASSERT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Saved);
+
+    const std::string saved = ReadBytes(location.registryFile);
+    EXPECT_EQ(saved.find("abc"), std::string::npos);
+    EXPECT_NE(saved.find("\"Config-Passstring\"=\"" + settings.configPassstring + "\"\r\n"), std::string::npos);
+
+    Settings loaded;
+    ASSERT_EQ(Load(loaded), LoadResult::Loaded);
+    EXPECT_EQ(loaded.configPassstring, settings.configPassstring);
+    EXPECT_EQ(loaded.configPassword, 1);
+    EXPECT_TRUE(PasswordMatches(loaded, "abc"));
+    EXPECT_FALSE(PasswordMatches(loaded, "abd"));
+}
+
+TEST_F(SettingsFile, APlainPasswordOfAnOlderFileStillOpensAndIsHashedAtTheNextSave)
+{
+    WriteBytes(location.registryFile,
+               std::string(kStoreStart) + "\"Version\"=\"1.0\"\r\n\"Config-Passstring\"=\"abc\"\r\n");
+    Settings settings;
+    ASSERT_EQ(Load(settings), LoadResult::Loaded);
+    EXPECT_EQ(settings.configPassstring, "abc");
+    EXPECT_TRUE(PasswordMatches(settings, "abc"));
+    EXPECT_FALSE(PasswordMatches(settings, "ab"));
+
+    ASSERT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Saved);
+    EXPECT_TRUE(IsPasswordHash(settings.configPassstring));
+    EXPECT_EQ(ReadBytes(location.registryFile).find("\"abc\""), std::string::npos);
+    Settings loaded;
+    ASSERT_EQ(Load(loaded), LoadResult::Loaded);
+    EXPECT_TRUE(PasswordMatches(loaded, "abc"));
+}
+
+TEST_F(SettingsFile, AFileThatIsNotOursIsNeitherUsedNorOverwritten)
+{
+    const std::string foreign = "[General]\nvolume=3\nfading=1\n";
+    WriteBytes(location.registryFile, foreign);
+    Settings settings;
+    settings.fading = 1;
+    EXPECT_EQ(Load(settings), LoadResult::NotOurFile);
+    EXPECT_EQ(settings.fading, 0);
+    EXPECT_EQ(settings.fadingStart, 15);
+    EXPECT_EQ(ReadBytes(location.registryFile), foreign);
+    EXPECT_NE(diagnostics.str().find(location.registryFile.string()), std::string::npos);
+    EXPECT_EQ(LineCount(diagnostics.str()), 1);
+
+    diagnostics.str("");
+    EXPECT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::NotOurFile);
+    EXPECT_EQ(ReadBytes(location.registryFile), foreign);
+    EXPECT_EQ(LineCount(diagnostics.str()), 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsFile, AnEmptyFileIsTreatedAsNoKey)
+{
+    WriteBytes(location.registryFile, "");
+    Settings settings;
+    EXPECT_EQ(Load(settings), LoadResult::CreatedDefaults);
+    EXPECT_EQ(ReadBytes(location.registryFile), kDefaultStore);
+}
+
+TEST_F(SettingsFile, FailedWritesShowTwoMessagesPerValueAndTheStartGoesOn)
+{
+    // A plain file where the settings directory should be: nothing can be created there.
+    const auto blocked = home.Path() / "blocked";
+    WriteBytes(blocked, "x");
+    location.registryFile = blocked / "Reduduz.reg";
+    Settings settings;
+    EXPECT_EQ(Load(settings), LoadResult::CreatedDefaults);
+    EXPECT_EQ(settings.fadingStart, 15);
+    ASSERT_EQ(messages.shown.size(), 20U);
+    EXPECT_EQ(messages.shown[0].text, "RegOpenKey error - " + std::to_string(ENOTDIR));
+    EXPECT_EQ(messages.shown[1].text, "SetValue error - " + std::to_string(EBADF));
+
+    messages.shown.clear();
+    EXPECT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Failed);
+    EXPECT_EQ(messages.shown.size(), 20U);
+}
+
+TEST(PasswordTerminator, OnlyTheTrailingZeroIsRemoved)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("abc\0", 4), "abc"},
+        {std::string(1, '\0'), ""},
+        {"", ""},
+        {"abc", "abc"},  // no terminator: nothing of the value is cut
+    };
+    for (const auto& [stored, expected] : cases) {
+        Settings settings;
+        settings.configPassstring = stored;
+        RemovePasswordTerminator(settings);
+        EXPECT_EQ(settings.configPassstring, expected);
+    }
+}
+
+}  // namespace
+}  // namespace reduduz

@@ -1,0 +1,92 @@
+// Temporary directories, whole-file helpers and a message box that records instead of showing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "settings/MessageBox.h"
+
+namespace reduduz::test {
+
+class TemporaryDirectory {
+public:
+    TemporaryDirectory()
+    {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("reduduz-settings-" + std::to_string(random()) + "-" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+/// The names in a directory, to see that no temporary file was left behind.
+inline std::vector<std::string> NamesIn(const std::filesystem::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct ShownMessage {
+    std::string text;
+    std::string title;
+    MessageIcon icon;
+    MessageButtons buttons;
+};
+
+class RecordingMessageBoxes : public MessageBoxes {
+public:
+    MessageAnswer Show(const std::string& text, const std::string& title, MessageIcon icon,
+                       MessageButtons buttons) override
+    {
+        shown.push_back({text, title, icon, buttons});
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+    }
+
+    [[nodiscard]] std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : shown) {
+            texts.push_back(message.text);
+        }
+        return texts;
+    }
+
+    std::vector<ShownMessage> shown;
+};
+
+}  // namespace reduduz::test
