@@ -176,8 +176,6 @@ public:
         return listing_.Subdirectories();
     }
 
-    void Close() noexcept { listing_.Close(); }
-
 private:
     void Record(ProbeResult&& probed)
     {
@@ -239,7 +237,6 @@ void ScanDirectory(const std::string& directory, ScanTarget& target)
 {
     Scanner scanner(target);
     scanner.ScanFiles(directory);
-    scanner.Close();
 }
 
 void WalkDirectoryTree(const std::string& root, ScanTarget& target)
