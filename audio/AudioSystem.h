@@ -1,0 +1,37 @@
+// The jukebox's sound: two player instances mixed into one output.
+//
+// Threading: created, used and destroyed on the window thread (see Voice for the threads
+// behind the players).
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "audio/Mixer.h"
+#include "audio/Output.h"
+#include "playback/Player.h"
+
+namespace reduduz::audio {
+
+class AudioSystem {
+public:
+    /// The program's sound: the device through SDL, or NullOutput when REDUDUZ_AUDIO is
+    /// "null" or no device opens; in the latter case one line on `messages` says so.
+    static std::unique_ptr<AudioSystem> open(std::ostream& messages);
+
+    /// Plays through `output` (for instance a ManualOutput kept by the caller).
+    explicit AudioSystem(std::unique_ptr<Output> output);
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    /// `player(0)` and `player(1)`; throws std::out_of_range for any other index.
+    [[nodiscard]] Player& player(int index) { return mixer_.voice(index); }
+    [[nodiscard]] int outputRate() const noexcept { return mixer_.rate(); }
+
+private:
+    std::unique_ptr<Output> output_;
+    Mixer mixer_;
+};
+
+}  // namespace reduduz::audio

@@ -1,0 +1,44 @@
+#include "audio/Mixer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace reduduz::audio {
+
+Mixer::Mixer(int outputRate, FeedMode mode) : rate_(outputRate), mode_(mode)
+{
+    for (auto& voice : voices_) {
+        voice = std::make_unique<Voice>(outputRate, mode, epoch_);
+    }
+}
+
+Voice& Mixer::voice(int index)
+{
+    if (index < 0 || index >= VoiceCount) {
+        throw std::out_of_range("there are two player instances, 0 and 1");
+    }
+    return *voices_[static_cast<std::size_t>(index)];
+}
+
+void Mixer::mix(std::span<float> out) noexcept
+{
+    epoch_.enter();
+    std::fill(out.begin(), out.end(), 0.0F);
+    for (auto& voice : voices_) {
+        voice->mixInto(out);
+    }
+    // Two loud songs at once may add up beyond full scale.
+    for (float& sample : out) {
+        sample = std::clamp(sample, -1.0F, 1.0F);
+    }
+    epoch_.leave();
+}
+
+void Mixer::feedFor(std::size_t frames)
+{
+    for (auto& voice : voices_) {
+        voice->feedFor(frames);
+    }
+}
+
+}  // namespace reduduz::audio

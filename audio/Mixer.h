@@ -1,0 +1,42 @@
+// The two voices, one per player instance, mixed into interleaved stereo float at the one
+// output rate.
+//
+// Threading: voices are created and destroyed with the mixer on the window thread; mix()
+// runs on the output's thread (see Voice for what each thread may call).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+
+#include "audio/MixEpoch.h"
+#include "audio/Voice.h"
+
+namespace reduduz::audio {
+
+class Mixer {
+public:
+    static constexpr int VoiceCount = 2;
+
+    Mixer(int outputRate, FeedMode mode);
+
+    [[nodiscard]] int rate() const noexcept { return rate_; }
+    [[nodiscard]] FeedMode feedMode() const noexcept { return mode_; }
+    /// Throws std::out_of_range for an index other than 0 or 1.
+    [[nodiscard]] Voice& voice(int index);
+
+    /// Output thread: overwrites `out` (2 floats per frame) with the next frames of sound.
+    void mix(std::span<float> out) noexcept;
+
+    /// FeedMode::Inline: decodes what the next `frames` frames of mix() will take.
+    void feedFor(std::size_t frames);
+
+private:
+    int rate_;
+    FeedMode mode_;
+    MixEpoch epoch_;
+    std::array<std::unique_ptr<Voice>, VoiceCount> voices_;
+};
+
+}  // namespace reduduz::audio

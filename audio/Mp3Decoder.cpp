@@ -1,0 +1,105 @@
+#include "audio/Mp3Decoder.h"
+
+#include <mpg123.h>
+
+#include <mutex>
+
+#include "playback/Player.h"
+
+namespace reduduz::audio {
+
+namespace {
+
+// How often a failing read is retried before the rest of a damaged file is given up.
+constexpr int ReadRetries = 8;
+
+void initLibraryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+}
+
+[[noreturn]] void fail(const std::string& path, const std::string& why)
+{
+    throw PlayerError("cannot play " + path + ": " + why);
+}
+
+}  // namespace
+
+Mp3Decoder::Mp3Decoder(const std::string& path)
+{
+    initLibraryOnce();
+    int error = MPG123_OK;
+    handle_ = mpg123_new(nullptr, &error);
+    if (handle_ == nullptr) {
+        fail(path, mpg123_plain_strerror(error));
+    }
+    try {
+        // Float stereo at the file's own rate: mono is doubled, resampling is ours.
+        mpg123_param(handle_, MPG123_ADD_FLAGS,
+                     MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
+        // A damaged file: look as far as needed for the next good frame.
+        mpg123_param(handle_, MPG123_RESYNC_LIMIT, -1, 0.0);
+        mpg123_format_none(handle_);
+        const long* rates = nullptr;
+        std::size_t rateCount = 0;
+        mpg123_rates(&rates, &rateCount);
+        for (std::size_t i = 0; i < rateCount; ++i) {
+            mpg123_format(handle_, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        }
+
+        if (mpg123_open(handle_, path.c_str()) != MPG123_OK) {
+            fail(path, mpg123_strerror(handle_));
+        }
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) {
+            fail(path, "no MPEG audio found");
+        }
+        // The scan counts every frame, so the length is exact and seeking has a full index.
+        if (mpg123_scan(handle_) != MPG123_OK) {
+            fail(path, mpg123_strerror(handle_));
+        }
+        const off_t length = mpg123_length(handle_);
+        if (length <= 0) {
+            fail(path, "no MPEG audio found");
+        }
+        rate_ = static_cast<int>(rate);
+        length_ = length;
+        seek(0);
+    } catch (...) {
+        mpg123_delete(handle_);
+        throw;
+    }
+}
+
+Mp3Decoder::~Mp3Decoder()
+{
+    mpg123_delete(handle_);
+}
+
+std::size_t Mp3Decoder::read(std::span<float> out)
+{
+    const std::size_t frameBytes = 2 * sizeof(float);
+    for (int attempt = 0; attempt <= ReadRetries; ++attempt) {
+        std::size_t done = 0;
+        const int result = mpg123_read(handle_, out.data(), (out.size() / 2) * frameBytes, &done);
+        if (done > 0) {
+            return done / frameBytes;
+        }
+        if (result == MPG123_DONE) {
+            return 0;
+        }
+        // MPG123_NEW_FORMAT only repeats what was negotiated; errors may clear after a resync.
+    }
+    return 0;
+}
+
+void Mp3Decoder::seek(std::int64_t frame)
+{
+    // A failed seek leaves the decoder where it was; the voice then plays on from there.
+    mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);
+}
+
+}  // namespace reduduz::audio

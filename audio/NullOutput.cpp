@@ -1,0 +1,56 @@
+#include "audio/NullOutput.h"
+
+#include <chrono>
+#include <span>
+
+#include "audio/Mixer.h"
+
+namespace reduduz::audio {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto Period = std::chrono::milliseconds(10);
+// After a longer stall (a suspended machine) the lost time is skipped, not caught up.
+constexpr auto MaxLag = std::chrono::milliseconds(200);
+
+}  // namespace
+
+void NullOutput::start(Mixer& mixer)
+{
+    stop();
+    running_.store(true);
+    thread_ = std::thread([this, &mixer] { run(mixer); });
+}
+
+void NullOutput::stop() noexcept
+{
+    running_.store(false);
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void NullOutput::run(Mixer& mixer)
+{
+    const auto framesPerPeriod = static_cast<std::size_t>(rate_ * Period.count() / 1000);
+    std::vector<float> buffer(framesPerPeriod * 2);
+    // The time is derived from the frames taken, so rounding never adds up to drift.
+    Clock::time_point origin = Clock::now();
+    std::int64_t done = 0;
+    while (running_.load()) {
+        mixer.mix(buffer);
+        done += static_cast<std::int64_t>(framesPerPeriod);
+        const auto due = origin + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(static_cast<double>(done) / rate_));
+        const Clock::time_point now = Clock::now();
+        if (now - due > MaxLag) {
+            origin = now;
+            done = 0;
+            continue;
+        }
+        std::this_thread::sleep_until(due);
+    }
+}
+
+}  // namespace reduduz::audio

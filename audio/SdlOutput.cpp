@@ -1,0 +1,72 @@
+#include "audio/SdlOutput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "audio/Mixer.h"
+
+namespace reduduz::audio {
+
+SdlOutput::SdlOutput()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        throw std::runtime_error(SDL_GetError());
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;  // about 21 ms
+    wanted.callback = &SdlOutput::callback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // Only the rate may differ; SDL converts format and channel count for us.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+        const std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw std::runtime_error(reason);
+    }
+    rate_ = obtained.freq;
+}
+
+SdlOutput::~SdlOutput()
+{
+    stop();
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlOutput::start(Mixer& mixer)
+{
+    SDL_LockAudioDevice(device_);
+    mixer_ = &mixer;
+    SDL_UnlockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlOutput::stop() noexcept
+{
+    SDL_PauseAudioDevice(device_, 1);
+    // Returns once a running callback has finished.
+    SDL_LockAudioDevice(device_);
+    mixer_ = nullptr;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlOutput::callback(void* userdata, std::uint8_t* stream, int length) noexcept
+{
+    auto* self = static_cast<SdlOutput*>(userdata);
+    const std::span<float> out(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
+    if (self->mixer_ == nullptr) {
+        std::fill(out.begin(), out.end(), 0.0F);
+        return;
+    }
+    self->mixer_->mix(out);
+}
+
+}  // namespace reduduz::audio

@@ -1,0 +1,8 @@
+#include "playback/Player.h"
+
+namespace reduduz {
+
+PlayerError::~PlayerError() = default;
+Player::~Player() = default;
+
+}  // namespace reduduz

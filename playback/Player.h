@@ -1,0 +1,72 @@
+// The media player as the jukebox uses it: one loaded MP3 file, the eight operations of
+// the player component, in its units (seconds as double, hundredths of a decibel).
+//
+// Threading: every operation of one Player is called from the window thread only; an
+// implementation may do its work on other threads but never makes the caller wait long.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace reduduz {
+
+/// An operation that cannot be carried out: the file is missing, unreadable or holds no
+/// decodable audio, or the instance has no file loaded. The engine tick catches it.
+class PlayerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    ~PlayerError() override;
+};
+
+/// Volume in hundredths of a decibel: 0 is full, the jukebox uses 0 to -6000.
+inline constexpr int LoudestVolume = 0;
+/// At this volume and below an instance is silent.
+inline constexpr int SilentVolume = -6000;
+
+class Player {
+public:
+    virtual ~Player();
+
+    /// Loads the file (stopping whatever played) so that its duration can be read at once.
+    /// Position 0, paused. Throws PlayerError when the file cannot be opened or holds no
+    /// audio; the instance then has no file.
+    virtual void setFile(const std::string& path) = 0;
+
+    /// Starts, or resumes from the position. Does nothing while playing or at the end of
+    /// the file. Throws PlayerError without a file or when nothing can be decoded.
+    virtual void play() = 0;
+
+    /// Output stops; the position stays where it was. Does nothing when not playing.
+    virtual void pause() = 0;
+
+    /// Output stops and the position returns to 0; the file stays loaded. May come again.
+    virtual void stop() = 0;
+
+    /// Exact length of the loaded file in seconds. Throws PlayerError without a file.
+    [[nodiscard]] virtual double duration() const = 0;
+
+    /// Seconds played; equals duration() exactly once the file has played to its end.
+    /// Throws PlayerError without a file.
+    [[nodiscard]] virtual double position() const = 0;
+
+    /// Moves the next play to `seconds` (clamped to 0 .. duration). Meant for a paused
+    /// instance; while playing, playback continues from there. Throws PlayerError without
+    /// a file.
+    virtual void setPosition(double seconds) = 0;
+
+    /// Applies at once, ramped over a few milliseconds; works with or without a file.
+    virtual void setVolume(int hundredthsDb) = 0;
+    /// The value last set (0 before any).
+    [[nodiscard]] virtual int volume() const = 0;
+
+    /// 0 is centre; the opposite channel is attenuated by |balance| hundredths of a decibel,
+    /// so a negative balance favours the left. Applies at once, ramped.
+    virtual void setBalance(int hundredthsDb) = 0;
+
+protected:
+    Player() = default;
+    Player(const Player&) = default;
+    Player& operator=(const Player&) = default;
+};
+
+}  // namespace reduduz

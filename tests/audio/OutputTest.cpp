@@ -1,0 +1,99 @@
+// The outputs that run on their own threads: the null output keeps real time with the
+// decode threads feeding it, and the program's choice of output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "Mp3Fixtures.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullOutput.h"
+
+namespace reduduz::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(NullOutput, PlaysInRealTimeAndSeeksWhilePaused)
+{
+    TempDir dir;
+    const std::string path = dir.file("tone.mp3");
+    writeFile(path, encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 4}));
+    audio::AudioSystem system(std::make_unique<audio::NullOutput>(48000));
+    Player& p = system.player(0);
+    p.setFile(path);
+
+    const auto begin = std::chrono::steady_clock::now();
+    p.play();
+    std::this_thread::sleep_for(300ms);
+    p.pause();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double played = p.position();
+    // Generous bounds: a loaded machine may be late by a period or two, never 2x fast.
+    EXPECT_GT(played, 0.15);
+    EXPECT_LT(played, elapsed + 0.05);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(p.position(), played) << "paused";
+
+    p.setPosition(3.0);
+    EXPECT_EQ(p.position(), 3.0);
+    p.play();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(p.position(), p.duration()) << "played to the end from the new place";
+}
+
+TEST(AudioSystemOpen, NullWhenAskedForWithoutAWord)
+{
+    const ScopedEnv audio("REDUDUZ_AUDIO", "null");
+    std::ostringstream messages;
+    const auto system = audio::AudioSystem::open(messages);
+    EXPECT_EQ(messages.str(), "");
+    EXPECT_EQ(system->outputRate(), 48000);
+}
+
+TEST(AudioSystemOpen, NullWithOneLineWhenNoDeviceOpens)
+{
+    const ScopedEnv audio("REDUDUZ_AUDIO", nullptr);
+    const ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    std::ostringstream messages;
+    const auto system = audio::AudioSystem::open(messages);
+    const std::string text = messages.str();
+    EXPECT_NE(text.find("no sound device"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    EXPECT_THROW(system->player(0).play(), PlayerError);
+}
+
+}  // namespace
+}  // namespace reduduz::testing
