@@ -9,11 +9,12 @@ namespace reduduz {
 
 namespace {
 
+/// Without leading and trailing spaces; never with a null data pointer, which libsodium refuses.
 std::string_view TrimSpaces(std::string_view s) noexcept
 {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string_view::npos) {
-        return {};
+        return "";
     }
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
