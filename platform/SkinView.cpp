@@ -138,13 +138,26 @@ void SkinView::paintEvent(QPaintEvent* event)
         const Element& e = screen_.Get(id);
         if (e.visible && PixelRect(e.rect).adjusted(-DirtyMargin, -DirtyMargin, DirtyMargin, DirtyMargin)
                              .intersects(event->rect())) {
-            PaintElement(painter, e);
+            PaintElement(painter, id);
         }
     }
 }
 
-void SkinView::PaintElement(QPainter& painter, const Element& e)
+const SkinView::LoadedFont& SkinView::FontFor(const Font& design)
 {
+    for (const LoadedFont& f : fonts_) {
+        if (f.design == design) {
+            return f;
+        }
+    }
+    QFont font = QtFont(design);
+    const int ascent = QFontMetrics(font).ascent();
+    return fonts_.emplace_back(LoadedFont{design, std::move(font), ascent});
+}
+
+void SkinView::PaintElement(QPainter& painter, ElementId id)
+{
+    const Element& e = screen_.Get(id);
     const QRect box = PixelRect(e.rect);
     if (e.kind == ElementKind::Label) {
         if (e.caption.empty()) {
@@ -153,11 +166,22 @@ void SkinView::PaintElement(QPainter& painter, const Element& e)
         if (e.background) {
             painter.fillRect(box, QColor(e.background->red, e.background->green, e.background->blue));
         }
-        const QFont font = QtFont(e.font);
-        painter.setFont(font);
+        const LoadedFont& font = FontFor(e.font);
+        painter.setFont(font.font);
         painter.setPen(QColor(e.colour.red, e.colour.green, e.colour.blue));
-        painter.drawText(QPoint(box.left(), box.top() + QFontMetrics(font).ascent()),
-                         QString::fromStdString(e.caption));
+        if (texts_.size() <= id) {
+            texts_.resize(id + 1);
+        }
+        LaidOutText& laidOut = texts_[id];
+        if (laidOut.caption != e.caption || !(laidOut.design == e.font)) {
+            laidOut.caption = e.caption;
+            laidOut.design = e.font;
+            laidOut.text = QStaticText(QString::fromStdString(e.caption));
+            laidOut.text.setTextFormat(Qt::PlainText);
+            laidOut.text.prepare(QTransform(), font.font);
+        }
+        // QStaticText places the top of its line box, not the baseline, at the point.
+        painter.drawStaticText(box.topLeft(), laidOut.text);
         return;
     }
     if (box.isEmpty()) {

@@ -3,8 +3,10 @@
 // mouse events to it in twips. Window thread only.
 #pragma once
 
+#include <QStaticText>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "platform/SkinPictures.h"
 #include "screen/Screen.h"
@@ -33,7 +35,14 @@ private:
     /// Asks Qt to repaint the model's dirty area; returns that area in pixels.
     QRect Flush();
     void UpdatePointer();
-    void PaintElement(QPainter& painter, const Element& element);
+    void PaintElement(QPainter& painter, ElementId id);
+    struct LoadedFont {
+        Font design;
+        QFont font;
+        int ascent;
+    };
+    /// The Qt font of a design font; resolved once, as font lookup costs more than drawing.
+    const LoadedFont& FontFor(const Font& design);
 
     Screen& screen_;
     SkinPictures& pictures_;
@@ -41,6 +50,14 @@ private:
     bool flushScheduled_ = false;
     int shownPointer_ = -1;
     qreal shownRatio_ = 0;
+    std::vector<LoadedFont> fonts_;
+    /// Per element: its caption laid out once, while caption and font stay the same.
+    struct LaidOutText {
+        std::string caption;
+        Font design;
+        QStaticText text;
+    };
+    std::vector<LaidOutText> texts_;
 };
 
 /// The model rectangle in pixels, edges rounded to the nearest pixel.
