@@ -2,6 +2,8 @@
 
 #include <mpg123.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "playback/Player.h"
@@ -19,9 +21,31 @@ void initLibraryOnce()
     std::call_once(once, [] { mpg123_init(); });
 }
 
+// Room for a few dozen frames per system call.
+constexpr std::size_t ReadBufferBytes = 64 * 1024;
+
 [[noreturn]] void fail(const std::string& path, const std::string& why)
 {
     throw PlayerError("cannot play " + path + ": " + why);
+}
+
+mpg123_ssize_t readFile(void* file, void* buffer, std::size_t bytes)
+{
+    auto* stream = static_cast<std::FILE*>(file);
+    const std::size_t got = std::fread(buffer, 1, bytes, stream);
+    if (got == 0 && std::ferror(stream) != 0) {
+        return -1;
+    }
+    return static_cast<mpg123_ssize_t>(got);
+}
+
+off_t seekFile(void* file, off_t offset, int whence)
+{
+    auto* stream = static_cast<std::FILE*>(file);
+    if (fseeko(stream, offset, whence) != 0) {
+        return -1;
+    }
+    return ftello(stream);
 }
 
 }  // namespace
@@ -29,9 +53,15 @@ void initLibraryOnce()
 Mp3Decoder::Mp3Decoder(const std::string& path)
 {
     initLibraryOnce();
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+        fail(path, std::strerror(errno));
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, ReadBufferBytes);
     int error = MPG123_OK;
     handle_ = mpg123_new(nullptr, &error);
     if (handle_ == nullptr) {
+        std::fclose(file_);
         fail(path, mpg123_plain_strerror(error));
     }
     try {
@@ -48,7 +78,8 @@ Mp3Decoder::Mp3Decoder(const std::string& path)
             mpg123_format(handle_, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
         }
 
-        if (mpg123_open(handle_, path.c_str()) != MPG123_OK) {
+        if (mpg123_replace_reader_handle(handle_, &readFile, &seekFile, nullptr) != MPG123_OK ||
+            mpg123_open_handle(handle_, file_) != MPG123_OK) {
             fail(path, mpg123_strerror(handle_));
         }
         long rate = 0;
@@ -70,6 +101,7 @@ Mp3Decoder::Mp3Decoder(const std::string& path)
         seek(0);
     } catch (...) {
         mpg123_delete(handle_);
+        std::fclose(file_);
         throw;
     }
 }
@@ -77,6 +109,7 @@ Mp3Decoder::Mp3Decoder(const std::string& path)
 Mp3Decoder::~Mp3Decoder()
 {
     mpg123_delete(handle_);
+    std::fclose(file_);
 }
 
 std::size_t Mp3Decoder::read(std::span<float> out)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -34,6 +35,9 @@ public:
     void seek(std::int64_t frame);
 
 private:
+    // Frames are read through stdio's buffer: libmpg123's own reader would make two
+    // system calls per frame.
+    std::FILE* file_ = nullptr;
     mpg123_handle_struct* handle_ = nullptr;
     int rate_ = 0;
     std::int64_t length_ = 0;

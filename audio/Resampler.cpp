@@ -147,6 +147,9 @@ std::int64_t Resampler::outputFramesFor(std::int64_t inputFrames) const noexcept
     return (inputFrames * phases_ + step_ - 1) / step_;
 }
 
+// The filter loop is most of the cost of playing a file at another rate; on processors
+// with AVX2 and FMA a wider version of it is picked at load time.
+__attribute__((target_clones("arch=x86-64-v3", "default")))
 std::size_t Resampler::pull(std::span<float> out)
 {
     const std::size_t wanted = out.size() / 2;

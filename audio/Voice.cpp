@@ -294,7 +294,10 @@ void Voice::mixInto(std::span<float> out) noexcept
                 fadeInLeft_ = rampFrames_;
             }
             const std::size_t n = std::min(ready.size() / 2, frames - i);
-            for (std::size_t k = 0; k < n; ++k) {
+            float* to = out.data() + 2 * i;
+            std::size_t k = 0;
+            // While a ramp runs, the gain moves frame by frame ...
+            for (; k < n && (gainRampLeft_ > 0 || fadeInLeft_ > 0); ++k) {
                 if (gainRampLeft_ > 0) {
                     gainLeft_ += stepLeft_;
                     gainRight_ += stepRight_;
@@ -308,8 +311,19 @@ void Voice::mixInto(std::span<float> out) noexcept
                 }
                 lastLeft_ = ready[2 * k] * gainLeft_ * fadeIn_;
                 lastRight_ = ready[2 * k + 1] * gainRight_ * fadeIn_;
-                out[2 * (i + k)] += lastLeft_;
-                out[2 * (i + k) + 1] += lastRight_;
+                to[2 * k] += lastLeft_;
+                to[2 * k + 1] += lastRight_;
+            }
+            // ... afterwards it stands still, which is most of the time.
+            if (k < n) {
+                const float left = gainLeft_;
+                const float right = gainRight_;
+                for (std::size_t j = k; j < n; ++j) {
+                    to[2 * j] += ready[2 * j] * left;
+                    to[2 * j + 1] += ready[2 * j + 1] * right;
+                }
+                lastLeft_ = ready[2 * (n - 1)] * left;
+                lastRight_ = ready[2 * (n - 1) + 1] * right;
             }
             ring_.commitRead(n);
             i += n;

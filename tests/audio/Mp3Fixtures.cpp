@@ -33,16 +33,21 @@ std::vector<std::uint8_t> encodeTone(const ToneSpec& tone)
 
     std::vector<std::uint8_t> out;
     constexpr int Block = 4096;
-    std::vector<float> samples(Block);
+    std::vector<float> left(Block);
+    std::vector<float> right(Block);
+    std::minstd_rand random(12345);
+    std::uniform_real_distribution<float> spread(-1.0F, 1.0F);
     std::vector<unsigned char> buffer(Block * 5 / 4 + 7200);
     for (std::int64_t done = 0; done < tone.frames; done += Block) {
         const auto n = static_cast<int>(std::min<std::int64_t>(Block, tone.frames - done));
         for (int i = 0; i < n; ++i) {
             const double t = static_cast<double>(done + i) / tone.rate;
-            samples[static_cast<std::size_t>(i)] =
-                static_cast<float>(tone.amplitude * std::sin(2.0 * std::numbers::pi * tone.frequency * t));
+            const auto sine = static_cast<float>(tone.amplitude * std::sin(2.0 * std::numbers::pi * tone.frequency * t));
+            const auto noise = static_cast<float>(tone.noise);
+            left[static_cast<std::size_t>(i)] = sine + (noise > 0.0F ? noise * spread(random) : 0.0F);
+            right[static_cast<std::size_t>(i)] = sine + (noise > 0.0F ? noise * spread(random) : 0.0F);
         }
-        const int bytes = lame_encode_buffer_ieee_float(lame, samples.data(), samples.data(), n, buffer.data(),
+        const int bytes = lame_encode_buffer_ieee_float(lame, left.data(), right.data(), n, buffer.data(),
                                                         static_cast<int>(buffer.size()));
         out.insert(out.end(), buffer.begin(), buffer.begin() + std::max(bytes, 0));
     }

@@ -16,6 +16,7 @@ struct ToneSpec {
     std::int64_t frames = 44100;  ///< samples per channel
     double frequency = 1000.0;    ///< a sine of this frequency ...
     double amplitude = 0.5;       ///< ... and this peak, the same in both channels
+    double noise = 0.0;           ///< peak of white noise added (different per channel)
     bool vbr = false;
     int kbps = 128;               ///< CBR bit rate (ignored for VBR)
 };
