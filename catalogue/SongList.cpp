@@ -62,22 +62,21 @@ std::optional<Choice> ChoiceOf(ListSelector selector, const SongListSources& sou
     return std::nullopt;
 }
 
-/// Writes the item of song `number` into out, which is emptied first. Returns the length in
-/// bytes of its text, the part before the padding and the number.
-std::size_t WriteItem(std::string& out, const Song& song, int number, SortOrder order)
+/// Appends the item of song `number` to out. Returns the length in bytes of its text, the
+/// part before the padding and the number.
+std::size_t AppendItem(std::string& out, const Song& song, int number, SortOrder order)
 {
     const bool titleFirst = order == SortByTitle;
     const std::string& first = titleFirst ? song.title : song.artist;
     const std::string& second = titleFirst ? song.artist : song.title;
 
+    const std::size_t start = out.size();
     const std::size_t characters = CharacterCount(first) + 3 + CharacterCount(second);
     const std::size_t padding = characters < FirstPartWidth ? FirstPartWidth - characters : 0;
-    out.clear();
-    out.reserve(first.size() + 3 + second.size() + padding + 5);  // reuses a rebuilt item's room
     out.append(first).append(" - ").append(second);
     if (characters > FirstPartWidth)
-        out.resize(PrefixBytes(out, FirstPartWidth));
-    const std::size_t textBytes = out.size();
+        out.resize(start + PrefixBytes(std::string_view(out).substr(start), FirstPartWidth));
+    const std::size_t textBytes = out.size() - start;
     out.append(padding, ' ');
     out += FormatFiveDigits(number);
     return textBytes;
@@ -85,79 +84,91 @@ std::size_t WriteItem(std::string& out, const Song& song, int number, SortOrder 
 
 /// The chosen songs' items, sorted once in the list order.
 ///
-/// Comparing whole 68-character items case by case is the costly part of a build, so each
-/// item is lowered once into one shared buffer, and the sort moves small entries that hold
-/// the first eight lowered bytes as a number: most comparisons end there, the rest compare
-/// the buffer with memcmp. Plain byte order of the lowered items is the order of
-/// CompareIgnoringCase. The strings of the previous list are written over rather than freed
-/// and allocated again, which matters as much as the comparisons when the list is rebuilt.
+/// A rebuild of 30,000 songs is dominated by memory traffic, not by arithmetic, so:
+/// - the items are written one after another into one buffer, and a lowered copy of each
+///   into a second one: plain byte order of the lowered items is the order of
+///   CompareIgnoringCase, and a memcmp is far cheaper than comparing case by case;
+/// - the sort moves small entries that carry the first sixteen lowered bytes as two numbers,
+///   so most comparisons never touch the buffers;
+/// - the sorted items are then copied into the strings of the previous list in their order,
+///   which reuses their memory front to back instead of freeing and allocating 30,000
+///   strings, and the buffers themselves are kept with the list for the next build.
 class ItemSorter {
 public:
-    ItemSorter(std::vector<std::string> previousItems, std::size_t expected)
-        : items_(std::move(previousItems))
+    using Entry = SongListScratch::Entry;
+
+    ItemSorter(SongListScratch& scratch, std::size_t expected)
+        : texts_(scratch.texts), lowered_(scratch.lowered), entries_(scratch.entries)
     {
+        texts_.clear();
+        lowered_.clear();
+        entries_.clear();
         entries_.reserve(expected);
+        texts_.reserve(expected * (FirstPartWidth + 8));
         lowered_.reserve(expected * (FirstPartWidth + 8));
     }
 
     void Add(const Song& song, int number, SortOrder order)
     {
-        const std::size_t index = entries_.size();
-        if (index == items_.size())
-            items_.emplace_back();
-        std::string& item = items_[index];
-        const std::size_t textBytes = WriteItem(item, song, number, order);
+        const std::size_t offset = texts_.size();
+        const std::size_t textBytes = AppendItem(texts_, song, number, order);
+        const std::size_t length = texts_.size() - offset;
 
         // Only the text can hold capitals; the padding and the digits are copied as they are.
-        const std::size_t offset = lowered_.size();
-        lowered_.append(item);
+        lowered_.append(texts_, offset, length);
         char* lowered = lowered_.data() + offset;
         for (std::size_t b = 0; b < textBytes; ++b) {
             const char c = lowered[b];
             if (c >= 'A' && c <= 'Z')
                 lowered[b] = static_cast<char>(c + ('a' - 'A'));
         }
-        std::uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = (head << 8) | (b < item.size() ? static_cast<unsigned char>(lowered[b]) : 0U);
-        entries_.push_back({head, offset, static_cast<std::uint32_t>(item.size()),
-                            static_cast<std::uint32_t>(index)});
+        entries_.push_back({{HeadOf(lowered, length, 0), HeadOf(lowered, length, 8)},
+                            static_cast<std::uint32_t>(offset),
+                            static_cast<std::uint32_t>(length)});
     }
 
-    /// The items in ascending order. No two lowered items are equal, as each ends in its own
-    /// song number, so no tie breaker is needed.
-    [[nodiscard]] std::vector<std::string> Sorted()
+    /// Sorts and writes the items into `items` in ascending order, reusing its strings. No two
+    /// lowered items are equal, as each ends in its own song number, so no tie breaker is
+    /// needed.
+    void WriteSorted(std::vector<std::string>& items)
     {
-        const char* text = lowered_.data();
-        std::sort(entries_.begin(), entries_.end(), [text](const Entry& a, const Entry& b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            // Equal heads: both items are at least 8 bytes long, or equal and shorter.
+        const char* lowered = lowered_.data();
+        std::sort(entries_.begin(), entries_.end(), [lowered](const Entry& a, const Entry& b) {
+            if (a.head[0] != b.head[0])
+                return a.head[0] < b.head[0];
+            if (a.head[1] != b.head[1])
+                return a.head[1] < b.head[1];
+            // Equal heads: both items are longer than the head, or equal and shorter.
             const std::size_t common = std::min(a.length, b.length);
-            if (common > 8) {
-                const int order = std::memcmp(text + a.offset + 8, text + b.offset + 8, common - 8);
+            if (common > HeadBytes) {
+                const int order = std::memcmp(lowered + a.offset + HeadBytes,
+                                              lowered + b.offset + HeadBytes, common - HeadBytes);
                 if (order != 0)
                     return order < 0;
             }
             return a.length < b.length;
         });
-        std::vector<std::string> sorted;
-        sorted.reserve(entries_.size());
-        for (const Entry& entry : entries_)
-            sorted.push_back(std::move(items_[entry.index]));
-        return sorted;
+        items.resize(entries_.size());
+        for (std::size_t k = 0; k < entries_.size(); ++k)
+            items[k].assign(texts_, entries_[k].offset, entries_[k].length);
     }
 
 private:
-    struct Entry {
-        std::uint64_t head;    ///< first eight lowered bytes, the first in the highest byte
-        std::size_t offset;    ///< of the lowered item in lowered_
-        std::uint32_t length;  ///< in bytes
-        std::uint32_t index;   ///< into items_
-    };
-    std::vector<std::string> items_;
-    std::vector<Entry> entries_;
-    std::string lowered_;
+    static constexpr std::size_t HeadBytes = 16;
+
+    /// Eight lowered bytes from `from` as one number that orders like the bytes; zeros past
+    /// the end of the item.
+    static std::uint64_t HeadOf(const char* lowered, std::size_t length, std::size_t from) noexcept
+    {
+        std::uint64_t head = 0;
+        for (std::size_t b = from; b < from + 8; ++b)
+            head = (head << 8) | (b < length ? static_cast<unsigned char>(lowered[b]) : 0U);
+        return head;
+    }
+
+    std::string& texts_;
+    std::string& lowered_;
+    std::vector<Entry>& entries_;
 };
 
 }  // namespace
@@ -165,7 +176,8 @@ private:
 std::string SongListItem(const Song& song, int number, SortOrder order)
 {
     std::string item;
-    WriteItem(item, song, number, order);
+    item.reserve(FirstPartWidth + 8);
+    AppendItem(item, song, number, order);
     return item;
 }
 
@@ -173,8 +185,8 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
                    const SongListSources& sources, const std::function<void()>& afterEachSong)
 {
     const SongCatalogue& catalogue = sources.catalogue;
-    // The list is empty from here until it is complete.
-    std::vector<std::string> previousItems = std::move(list.items);
+    // The list is empty from here until it is complete; its strings are kept for reuse.
+    std::vector<std::string> items = std::move(list.items);
     list.items.clear();
     list.songCount = catalogue.SongCount();
 
@@ -186,8 +198,7 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
 
     // One pass in song-number order, then one sort: the order of a sorted list that had the
     // items added one by one.
-    ItemSorter sorter(std::move(previousItems),
-                      choice->kind == Choice::Kind::All ? catalogue.songs.size() : 0);
+    ItemSorter sorter(list.scratch, choice->kind == Choice::Kind::All ? catalogue.songs.size() : 0);
     for (int i = 1; i <= catalogue.SongCount(); ++i) {
         const Song& song = catalogue.songs[static_cast<std::size_t>(i - 1)];
         if (choice->Selects(song))
@@ -195,7 +206,8 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
         if (afterEachSong)
             afterEachSong();
     }
-    list.items = sorter.Sorted();
+    sorter.WriteSorted(items);
+    list.items = std::move(items);
     list.caption = choice->captionStart +
                    (order == SortByArtist ? ", sorted by artist" : ", sorted by title");
 }

@@ -22,10 +22,24 @@ using SortOrder = std::uint8_t;
 inline constexpr SortOrder SortByArtist = 1;
 inline constexpr SortOrder SortByTitle = 2;
 
+/// Memory a build sorts in, kept with the list so that a rebuild reuses it rather than
+/// asking the system for fresh pages; it holds nothing of meaning between builds.
+struct SongListScratch {
+    struct Entry {
+        std::uint64_t head[2];  ///< the first sixteen lowered bytes, first byte highest
+        std::uint32_t offset;   ///< of the item in `texts` and in `lowered`
+        std::uint32_t length;   ///< in bytes
+    };
+    std::string texts;             ///< the chosen items, one after another
+    std::string lowered;           ///< the same with the capitals A-Z lowered
+    std::vector<Entry> entries;    ///< one per item, sorted by the build
+};
+
 struct SongList {
     std::vector<std::string> items;  ///< ascending, case ignored; each item 68 characters
     std::string caption;             ///< `anzeige_sort`; kept when the choice selects nothing
     int songCount = 0;               ///< `anzahl_gesamt`: SongCount at the last build
+    SongListScratch scratch;
 
     /// `anzahl_angezeigt`: the number of songs the list shows.
     [[nodiscard]] int ShownCount() const noexcept { return static_cast<int>(items.size()); }

@@ -139,7 +139,9 @@ TEST_F(SongListBuild, EachSelectorListsItsSongsInTextOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", order " << int(c.order));
-        SongList list{{"stale item"}, "previous", 0};
+        SongList list;
+        list.items = {"stale item"};
+        list.caption = "previous";
         int looked = 0;
         BuildSongList(list, static_cast<ListSelector>(c.selector), c.order, Sources(),
                       [&looked] { ++looked; });
@@ -167,12 +169,39 @@ TEST_F(SongListBuild, ChoicesOfNothingEmptyTheListAndKeepTheCaption)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", order " << int(c.order));
-        SongList list{{"stale item"}, "only Rock, sorted by title", 0};
+        SongList list;
+        list.items = {"stale item"};
+        list.caption = "only Rock, sorted by title";
         BuildSongList(list, static_cast<ListSelector>(c.selector), c.order, Sources());
         EXPECT_TRUE(list.items.empty());
         EXPECT_EQ(list.caption, "only Rock, sorted by title");
         EXPECT_EQ(list.songCount, 8);
     }
+}
+
+// The screen rebuilds one list again and again; each build must give what a build into a
+// fresh list gives, whether the list grows, shrinks or empties.
+TEST_F(SongListBuild, RebuildingOneListGivesWhatAFreshListGives)
+{
+    std::string umlauts;
+    for (int i = 0; i < 17; ++i)
+        umlauts += "\xC3\xA4";
+    // Song 9: an artist longer than a tag allows, cut inside the multi-byte title.
+    catalogue_.songs.push_back({"Tit" + umlauts + "le", std::string(40, 'W'), 17, "", 0, 0});
+    struct Step {
+        int selector;
+        SortOrder order;
+    };
+    SongList reused;
+    for (const Step& step : {Step{1, SortByArtist}, Step{127, SortByArtist}, Step{1, SortByTitle},
+                             Step{0, SortByTitle}, Step{202, SortByArtist}, Step{1, SortByArtist}}) {
+        SCOPED_TRACE(testing::Message() << "selector " << step.selector);
+        BuildSongList(reused, static_cast<ListSelector>(step.selector), step.order, Sources());
+        SongList fresh;
+        BuildSongList(fresh, static_cast<ListSelector>(step.selector), step.order, Sources());
+        EXPECT_EQ(reused.items, fresh.items);
+    }
+    EXPECT_EQ(reused.items.back(), std::string(40, 'W') + " - Tit" + umlauts + "00009");
 }
 
 TEST(SongListBuildEmpty, EmptyCatalogueListsNothingButNamesTheChoice)
