@@ -7,7 +7,6 @@
 
 #include "catalogue/Formats.h"
 #include "catalogue/Genres.h"
-#include "catalogue/TextOrder.h"
 #include "catalogue/Utf8Text.h"
 
 namespace reduduz {
@@ -20,8 +19,9 @@ constexpr std::size_t FirstPartWidth = 63;
 struct Choice {
     enum class Kind { All, Genre, Group };
     Kind kind = Kind::All;
-    int genre = 0;                         ///< Kind::Genre: the genre index
-    const std::string* members = nullptr;  ///< Kind::Group: the membership string
+    int genre = 0;        ///< Kind::Genre: the genre index
+    std::string members;  ///< Kind::Group: a copy of the membership string, which the
+                          ///< window events run between songs could change
     std::string captionStart;
 
     [[nodiscard]] bool Selects(const Song& song) const noexcept
@@ -34,8 +34,8 @@ struct Choice {
         case Kind::Group:
             // Character g + 1 stands for genre g; a shorter string means not a member. Codes
             // above 147 name no genre, so no group holds them, however long its string.
-            return song.genreCode < GenreCount && song.genreCode < members->size() &&
-                   (*members)[song.genreCode] == 'O';
+            return song.genreCode < GenreCount && song.genreCode < members.size() &&
+                   members[song.genreCode] == 'O';
         }
         return false;
     }
@@ -44,10 +44,10 @@ struct Choice {
 std::optional<Choice> ChoiceOf(ListSelector selector, const SongListSources& sources)
 {
     if (selector == 1)
-        return Choice{Choice::Kind::All, 0, nullptr, "all songs"};
+        return Choice{Choice::Kind::All, 0, {}, "all songs"};
     if (selector >= 10 && selector <= 157) {
         const int genre = TrailingNumber(GenreList().at(static_cast<std::size_t>(selector - 10)));
-        return Choice{Choice::Kind::Genre, genre, nullptr,
+        return Choice{Choice::Kind::Genre, genre, {},
                       std::string("only ") + GenreNames().at(static_cast<std::size_t>(genre))};
     }
     if (selector >= 200) {
@@ -56,7 +56,7 @@ std::optional<Choice> ChoiceOf(ListSelector selector, const SongListSources& sou
             sources.groups.members.size() < static_cast<std::size_t>(k))
             return std::nullopt;  // no group at that position
         const auto index = static_cast<std::size_t>(k - 1);
-        return Choice{Choice::Kind::Group, 0, &sources.groups.members[index],
+        return Choice{Choice::Kind::Group, 0, sources.groups.members[index],
                       "group " + sources.groups.names[index]};
     }
     return std::nullopt;

@@ -73,7 +73,8 @@ struct SongListSources {
 /// ascending text order ignoring case, the caption naming the choice, and the song count.
 /// A selector or order that selects nothing (including a group position without a group)
 /// leaves the list empty and the caption as it was. `afterEachSong`, when set, is called once
-/// per song looked at (the screen processes pending window events there).
+/// per song looked at (the screen processes pending window events there); it must not build
+/// the same list again, which is why the screen is disabled around a build.
 void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
                    const SongListSources& sources,
                    const std::function<void()>& afterEachSong = {});
