@@ -21,7 +21,7 @@ constexpr std::array Substitutes{
     Substitute{"Institution", "League Spartan", "DejaVu Sans", 100},
     Substitute{"Haettenschweiler", "Open Sans Condensed", "DejaVu Sans Condensed", 100},
     Substitute{"Shatter", "DSEG7 Classic", "DejaVu Sans Mono", 100},
-    Substitute{"MS Sans Serif", "DejaVu Sans", "DejaVu Sans", 100},
+    Substitute{"MS Sans Serif", "Liberation Sans", "DejaVu Sans", 100},
 };
 
 const Substitute* Find(const std::string& designFamily)
