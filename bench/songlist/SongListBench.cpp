@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/SongList.h"
@@ -86,12 +87,14 @@ double Median(std::vector<double> values)
 }
 
 struct Timing {
-    double build;      ///< BuildSongList, all songs, sorted by artist, in ms
-    double reference;  ///< std::sort of the same items with std::string operator<, in ms
+    double build;       ///< BuildSongList of all songs, sorted by artist, into the screen's
+                        ///< list, which holds the previous build: the common case, in ms
+    double firstBuild;  ///< the same into a new list (the start-up's build), in ms
+    double reference;   ///< std::sort of the same items with std::string operator<, in ms
 };
 
-/// Medians over `runs` rounds; each round times one build and one reference sort, so that
-/// both see the same load of the machine.
+/// Medians over `runs` rounds; each round times a rebuild, a first build and a reference
+/// sort, so that all three see the same load of the machine.
 Timing Measure(int songCount, int runs)
 {
     const SongCatalogue catalogue = MakeCatalogue(songCount, 7);
@@ -108,6 +111,7 @@ Timing Measure(int songCount, int runs)
     reduduz::BuildSongList(list, 1, reduduz::SortByArtist, sources);
 
     std::vector<double> buildTimes;
+    std::vector<double> firstBuildTimes;
     std::vector<double> sortTimes;
     for (int r = 0; r < runs; ++r) {
         double start = ThreadMilliseconds();
@@ -115,13 +119,21 @@ Timing Measure(int songCount, int runs)
         benchmark::DoNotOptimize(list.items.data());
         buildTimes.push_back(ThreadMilliseconds() - start);
 
+        {
+            reduduz::SongList fresh;
+            start = ThreadMilliseconds();
+            reduduz::BuildSongList(fresh, 1, reduduz::SortByArtist, sources);
+            benchmark::DoNotOptimize(fresh.items.data());
+            firstBuildTimes.push_back(ThreadMilliseconds() - start);
+        }
+
         std::vector<std::string> copy = items;  // made outside the clock
         start = ThreadMilliseconds();
         std::sort(copy.begin(), copy.end());
         benchmark::DoNotOptimize(copy.data());
         sortTimes.push_back(ThreadMilliseconds() - start);
     }
-    return {Median(buildTimes), Median(sortTimes)};
+    return {Median(buildTimes), Median(firstBuildTimes), Median(sortTimes)};
 }
 
 }  // namespace
@@ -135,16 +147,17 @@ int main()
     const Timing atSmall = Measure(small, 31);
     const Timing atLarge = Measure(large, 11);
 
-    std::printf("%6d songs: BuildSongList %8.2f ms, std::sort of the items %8.2f ms\n", small,
-                atSmall.build, atSmall.reference);
-    std::printf("%6d songs: BuildSongList %8.2f ms, std::sort of the items %8.2f ms\n", large,
-                atLarge.build, atLarge.reference);
+    for (const auto& [songs, timing] : {std::pair{small, atSmall}, std::pair{large, atLarge}})
+        std::printf("%6d songs: BuildSongList %7.2f ms (into a new list %7.2f ms), "
+                    "std::sort of the items %7.2f ms\n",
+                    songs, timing.build, timing.firstBuild, timing.reference);
     std::printf("growth for %.1fx the songs: BuildSongList %.2fx, std::sort %.2fx "
                 "(n log n %.2fx, quadratic %.1fx)\n",
                 double(large) / small, atLarge.build / atSmall.build,
                 atLarge.reference / atSmall.reference,
                 double(large) / small * std::log(double(large)) / std::log(double(small)),
                 double(large) * large / (double(small) * small));
+    std::printf("first build into a new list: ratio %.2f\n", atSmall.firstBuild / atSmall.reference);
     std::printf("ratio %.2f\n", atSmall.build / atSmall.reference);
     return 0;
 }
