@@ -120,6 +120,8 @@ void SkinView::paintEvent(QPaintEvent* event)
 {
     UpdatePointer();  // also after a move to a screen of another pixel ratio
     QPainter painter(this);
+    // Pictures are drawn 1:1 except on screens with a fractional pixel ratio.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect design(0, 0, ToPixels(DesignWidthTwips), ToPixels(DesignHeightTwips));
     // Beyond the design size (larger screens) the window stays black.
     const QRegion outside = QRegion(event->rect()).subtracted(design);
