@@ -6,6 +6,7 @@ namespace reduduz {
 
 namespace {
 
+// The elements must exist before the first button set attaches its handlers to them.
 Screen& WithLayout(Screen& screen)
 {
     BuildMainLayout(screen);
