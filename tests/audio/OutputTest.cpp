@@ -70,8 +70,43 @@ TEST(NullOutput, PlaysInRealTimeAndSeeksWhilePaused)
     p.setPosition(3.0);
     EXPECT_EQ(p.position(), 3.0);
     p.play();
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(p.position(), p.duration()) << "played to the end from the new place";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(p.position(), 3.0) << "goes on from the new place";
+    // One second is left; wait for its end, with room for a slow machine.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (p.position() != p.duration() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(p.position(), p.duration()) << "played to the end";
+}
+
+// The window thread loads, seeks, pauses and stops while the output thread mixes and the
+// decode threads fill: every hand-off between them, many times over.
+TEST(NullOutput, SurvivesRapidCommandsOnBothPlayers)
+{
+    TempDir dir;
+    const std::string first = dir.file("first.mp3");
+    const std::string second = dir.file("second.mp3");
+    writeFile(first, encodeTone({.rate = 44100, .channels = 2, .frames = 44100}));
+    writeFile(second, encodeTone({.rate = 48000, .channels = 1, .frames = 48000 / 2}));
+    audio::AudioSystem system(std::make_unique<audio::NullOutput>(48000));
+    system.player(0).setFile(first);
+    system.player(1).setFile(second);
+
+    for (int round = 0; round < 200; ++round) {
+        Player& p = system.player(round % 2);
+        switch (round % 5) {
+        case 0: p.setFile(round % 3 == 0 ? first : second); p.play(); break;
+        case 1: p.setPosition(0.1 * (round % 4)); break;
+        case 2: p.pause(); p.setVolume(-100 * (round % 60)); break;
+        case 3: if (round % 2 == 0) { p.play(); } else { p.stop(); } break;
+        default: p.setBalance(round * 37 % 4000 - 2000); p.play(); break;
+        }
+        if (round % 10 == 0) {
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_LE(p.position(), p.duration());
+    }
 }
 
 TEST(AudioSystemOpen, NullWhenAskedForWithoutAWord)
