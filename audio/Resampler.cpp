@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 
@@ -16,6 +17,20 @@ constexpr int BaseTaps = 32;
 constexpr double Passband = 0.90;
 // Kaiser window shape: about 70 dB of stopband attenuation.
 constexpr double KaiserBeta = 7.0;
+// The filter loop takes 32 samples (16 taps of two channels) per round.
+constexpr int TapStep = 16;
+
+// Eight floats handled as one; the compiler maps it to what the processor has.
+using Vec8 = float __attribute__((vector_size(32)));
+
+// Always inlined, so no vector ever crosses a call (see -Wno-psabi in CMakeLists.txt).
+[[gnu::always_inline]] inline Vec8 load8(const float* p)
+{
+    Vec8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Odd rate pairs would need huge tables; their phase is rounded to one of this many.
 constexpr std::int64_t MaxTablePhases = 4096;
 // Consumed input is dropped from the front of the buffer in steps of this many frames.
@@ -60,7 +75,7 @@ Resampler::Resampler(int inRate, int outRate)
         // rate, below the output's when lowering it.
         const double shrink = std::min(1.0, static_cast<double>(outRate) / inRate);
         const double cutoff = 0.5 * Passband * shrink;
-        taps_ = static_cast<int>(std::ceil(BaseTaps / shrink / 4.0)) * 4;  // a multiple of 4
+        taps_ = static_cast<int>(std::ceil(BaseTaps / shrink / TapStep)) * TapStep;
         tablePhases_ = std::min(phases_, MaxTablePhases);
         table_.resize(static_cast<std::size_t>(tablePhases_ * taps_ * 2));
         const int half = taps_ / 2;
@@ -163,25 +178,36 @@ std::size_t Resampler::pull(std::span<float> out)
     const int half = taps_ / 2;
     const std::size_t width = static_cast<std::size_t>(taps_) * 2;
     const std::int64_t end = base_ + static_cast<std::int64_t>(bufferedFrames());
+    const std::int64_t wholeStep = step_ / phases_;
+    const std::int64_t fractionStep = step_ % phases_;
     std::size_t n = 0;
     while (n < wanted && index_ + half < end && !(finished_ && index_ >= pushed_)) {
         const std::int64_t row = tablePhases_ == phases_ ? phase_ : phase_ * tablePhases_ / phases_;
         const float* h = &table_[static_cast<std::size_t>(row) * width];
         const float* x = &buffer_[(start_ + static_cast<std::size_t>(index_ - half + 1 - base_)) * 2];
-        // Eight running sums, even ones left and odd ones right: the compiler turns this
-        // into vector code without reordering a single sum.
-        float acc[8] = {};
-        for (std::size_t i = 0; i < width; i += 8) {
-            for (std::size_t k = 0; k < 8; ++k) {
-                acc[k] += h[i + k] * x[i + k];
-            }
+        // Four independent vector sums (even lanes left, odd lanes right), so that the
+        // multiply-adds do not wait for each other.
+        Vec8 sum0{};
+        Vec8 sum1{};
+        Vec8 sum2{};
+        Vec8 sum3{};
+        for (std::size_t i = 0; i < width; i += 32) {
+            sum0 += load8(h + i) * load8(x + i);
+            sum1 += load8(h + i + 8) * load8(x + i + 8);
+            sum2 += load8(h + i + 16) * load8(x + i + 16);
+            sum3 += load8(h + i + 24) * load8(x + i + 24);
         }
-        out[2 * n] = (acc[0] + acc[2]) + (acc[4] + acc[6]);
-        out[2 * n + 1] = (acc[1] + acc[3]) + (acc[5] + acc[7]);
+        const Vec8 sum = (sum0 + sum1) + (sum2 + sum3);
+        out[2 * n] = (sum[0] + sum[2]) + (sum[4] + sum[6]);
+        out[2 * n + 1] = (sum[1] + sum[3]) + (sum[5] + sum[7]);
         ++n;
-        phase_ += step_;
-        index_ += phase_ / phases_;
-        phase_ %= phases_;
+        // Advance by step_ / phases_ input frames without a division per frame.
+        index_ += wholeStep;
+        phase_ += fractionStep;
+        if (phase_ >= phases_) {
+            phase_ -= phases_;
+            ++index_;
+        }
     }
     return n;
 }

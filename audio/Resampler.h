@@ -43,7 +43,7 @@ private:
     [[nodiscard]] std::size_t bufferedFrames() const noexcept { return buffer_.size() / 2 - start_; }
     void compact();
 
-    int taps_ = 0;                 // filter length in input frames (even)
+    int taps_ = 0;                 // filter length in input frames (a multiple of 16)
     std::int64_t phases_ = 1;      // L: output frames per `step_` input frames
     std::int64_t step_ = 1;        // M
     std::int64_t tablePhases_ = 1; // phases held in the table (L, or fewer for odd rates)
