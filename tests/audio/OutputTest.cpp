@@ -118,6 +118,29 @@ TEST(AudioSystemOpen, NullWhenAskedForWithoutAWord)
     EXPECT_EQ(system->outputRate(), 48000);
 }
 
+// SDL's dummy driver stands in for a sound card: the device path, with its callback.
+TEST(AudioSystemOpen, DeviceThroughSdlPlaysInRealTime)
+{
+    const ScopedEnv audio("REDUDUZ_AUDIO", nullptr);
+    const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    const std::string path = dir.file("tone.mp3");
+    writeFile(path, encodeTone({.rate = 32000, .channels = 1, .frames = 32000}));
+    std::ostringstream messages;
+    const auto system = audio::AudioSystem::open(messages);
+    EXPECT_EQ(messages.str(), "");
+    Player& p = system->player(1);
+    p.setFile(path);
+    p.play();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_GT(p.position(), 0.05);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (p.position() != p.duration() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(p.position(), p.duration());
+}
+
 TEST(AudioSystemOpen, NullWithOneLineWhenNoDeviceOpens)
 {
     const ScopedEnv audio("REDUDUZ_AUDIO", nullptr);
