@@ -1,13 +1,20 @@
-// Reduduz Zozadodo: brings up the window system, builds the main window and runs it.
+// Reduduz Zozadodo: brings up the window system, builds the main window and runs it. The
+// start-up sequence runs on the window's first activation.
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <iostream>
 
+#include "audio/AudioSystem.h"
+#include "catalogue/Library.h"
 #include "platform/QtEventPump.h"
+#include "platform/QtMessageBoxes.h"
 #include "platform/QtTextMeasurer.h"
 #include "platform/SkinPictures.h"
 #include "platform/SkinView.h"
 #include "screen/MusicBox.h"
+#include "settings/DataLocation.h"
+#include "startup/Startup.h"
 
 int main(int argc, char** argv)
 {
@@ -15,19 +22,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reduduz Zozadodo"));
 
+    // The program-wide data: filled by the start-up, read by the screen and the other windows.
+    Library library;
+
     QtTextMeasurer measurer;
     QtEventPump pump;
-    MusicBox box(measurer, pump);
+    MusicBox box(measurer, pump, library);
     SkinPictures pictures(FindSkinFolder());
     SkinView view(box.GetScreen(), pictures);
     pump.SetView(&view);
+    QtMessageBoxes messages(&view);
+
+    const std::unique_ptr<audio::AudioSystem> sound = audio::AudioSystem::open(std::cerr);
+    Startup startup({box, library, LocateDataFilesOfThisProcess(), messages,
+                     {&sound->player(0), &sound->player(1)}});
+    // The report of unplayable files joins here, through startup.OnFinished.
 
     view.OnActivated([&box] { box.Activated(); });
-    box.OnActivation([](bool first) {
-        if (first) {
-            // On first activation: the start-up sequence runs here.
-        }
-    });
+    box.OnActivation([&startup](bool) { startup.Activated(); });
 
     QTimer zeit2;
     zeit2.setInterval(10);

@@ -1,0 +1,90 @@
+#include "startup/Startup.h"
+
+#include "catalogue/Scan.h"
+#include "playback/Player.h"
+#include "screen/FrameThrottle.h"
+#include "screen/MusicBox.h"
+#include "settings/DataFiles.h"
+#include "settings/SettingsStore.h"
+
+namespace reduduz {
+
+namespace {
+
+constexpr int FloorDivide(int a, int b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+static_assert(Startup::StartVolume == FloorDivide(Startup::StartVolumeBarHeight * SilentVolume, 2445));
+
+}  // namespace
+
+void Startup::Activated()
+{
+    context_.library.settings.versionText = "1.0";
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    Run();
+}
+
+void Startup::Run()
+{
+    MusicBox& box = context_.box;
+    Screen& screen = box.GetScreen();
+    Library& library = context_.library;
+
+    // The genre names and `genreliste` are fixed tables, built on first use.
+
+    screen("lautstaerke2").SetHeight(StartVolumeBarHeight);
+    for (Player* player : context_.players) {
+        if (player != nullptr) {
+            player->setVolume(StartVolume);
+        }
+    }
+    // ActivePlayer 0 and Playing off are the playback state's own start values.
+    box.Selection().SetClickGuardCounter(StartClickGuard);
+
+    // The full-screen window with its "scanning songs" line is painted before the long work.
+    box.Pump().ProcessEvents();
+
+    LoadSettings(library.settings, context_.location, context_.messages);
+    RemovePasswordTerminator(library.settings);
+    ReadDataFiles(library.directories, library.groups, context_.location);
+    library.groupList.Build(library.groups);
+
+    ScanMusic();
+
+    done_ = true;
+    box.Selection().SetOffset(0);
+    box.Filters().ResetPageOffsets();
+    box.Filters().SetSelector(1);
+    box.Selection().RebuildSongList(1, SortByArtist);
+    box.Filters().SetGenreLabelColours(NameColourAfterStartup);
+    box.Selection().ShowSongPage(0);
+    box.Filters().ShowGenrePage();
+
+    if (finished_) {
+        finished_();
+    }
+}
+
+void Startup::ScanMusic()
+{
+    // The caption follows every accepted song; the walk processes no events, so the line is
+    // painted directly, at most once per display frame so that painting never slows the walk.
+    ElementRef progress = context_.box.GetScreen()("auswahl", 8);
+    EventPump& pump = context_.box.Pump();
+    FrameThrottle throttle;
+    ScanTarget target{context_.library.catalogue, context_.library.problems,
+                      [&](int songCount) {
+                          progress.SetCaption(ScanningProgressText(songCount));
+                          if (throttle.Due()) {
+                              pump.PaintPending();
+                          }
+                      }};
+    ScanDirectoryList(context_.library.directories, target);
+}
+
+}  // namespace reduduz

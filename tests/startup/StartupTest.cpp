@@ -1,0 +1,247 @@
+// The start-up sequence over real files in temporary directories: the settings key, dirs.dat,
+// groups.dat and a small music library built from bytes; the main window is the model with a
+// fake measurer and a pump that records what was on screen whenever it was asked to paint.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/Genres.h"
+#include "catalogue/Scan.h"
+#include "playback/Player.h"
+#include "screen/FilterControls.h"
+#include "screen/MusicBox.h"
+#include "settings/DataFiles.h"
+#include "settings/Password.h"
+#include "settings/SettingsStore.h"
+#include "startup/Startup.h"
+#include "tests/catalogue/Mp3Fixture.h"
+#include "tests/screen/FakeMeasurer.h"
+#include "tests/settings/TestSupport.h"
+
+namespace reduduz {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+using testing::WriteSong;
+
+/// Keeps what the window showed on `auswahl(8)` at every paint of the scan. A paint takes
+/// longer than a display frame here, so that every accepted song is due for one.
+class RecordingPump : public EventPump {
+public:
+    void ProcessEvents() override
+    {
+        ++processed;
+        if (onProcess) {
+            onProcess();
+        }
+    }
+    void PaintPending() override
+    {
+        painted.push_back(screen->Get("auswahl(8)").caption);
+        std::this_thread::sleep_for(std::chrono::milliseconds(17));
+    }
+
+    Screen* screen = nullptr;
+    std::function<void()> onProcess;
+    int processed = 0;
+    std::vector<std::string> painted;
+};
+
+/// Only the volume matters at start.
+class VolumePlayer : public Player {
+public:
+    void setFile(const std::string&) override {}
+    void play() override {}
+    void pause() override {}
+    void stop() override {}
+    double duration() const override { return 0; }
+    double position() const override { return 0; }
+    void setPosition(double) override {}
+    void setVolume(int hundredthsDb) override { volumes.push_back(hundredthsDb); }
+    int volume() const override { return volumes.empty() ? 0 : volumes.back(); }
+    void setBalance(int) override {}
+
+    std::vector<int> volumes;
+};
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest() { pump.screen = &screen; }
+
+    void WriteDirectories(std::vector<std::string> entries)
+    {
+        DirectoryList list{std::move(entries)};
+        test::WriteBytes(location.dirsFile, FormatDirectoryFile(list));
+    }
+
+    std::string Caption(const std::string& name) { return screen.Get(name).caption; }
+    std::string Line(int i) { return Trimmed(screen("auswahl", i).Caption()); }
+
+    TempDir home;
+    TempDir music;
+    DataLocation location = DataLocation::InDirectory(home.path());
+    test::FakeMeasurer measurer;
+    RecordingPump pump;
+    Library library;
+    MusicBox box{measurer, pump, library};
+    Screen& screen = box.GetScreen();
+    test::RecordingMessageBoxes messages;
+    VolumePlayer player0, player1;
+    Startup startup{{box, library, location, messages, {&player0, &player1}}};
+};
+
+TEST_F(StartupTest, EmptyLibraryEndsWithAnEmptyListAndTheFirstGenres)
+{
+    int finished = 0;
+    startup.OnFinished([&] { ++finished; });
+    library.settings.versionText.clear();
+
+    startup.Activated();
+
+    EXPECT_TRUE(startup.Done());
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(library.settings.versionText, "1.0");
+    // No key before: it now exists with the defaults and no password.
+    EXPECT_TRUE(std::filesystem::exists(location.registryFile));
+    EXPECT_EQ(library.settings.fadingStart, 15);
+    EXPECT_EQ(library.settings.configPassstring, "");
+
+    EXPECT_EQ(library.catalogue.SongCount(), 0);
+    EXPECT_EQ(Caption("anzahl_angezeigt"), "0");
+    EXPECT_EQ(Caption("anzahl_gesamt"), "0");
+    EXPECT_EQ(Caption("anzeige_sort"), "all songs, sorted by artist");
+    for (int i = 0; i < SelectionList::LineCount; ++i) {
+        EXPECT_EQ(screen("auswahl", i).Caption(), "") << "line " << i;
+    }
+    for (int j = 0; j < FilterControls::NameLabelCount; ++j) {
+        const auto& item = GenreList()[static_cast<std::size_t>(j)];
+        EXPECT_EQ(screen("genreauswahl", j).Caption(), Trimmed(item.substr(0, 30))) << "label " << j;
+        EXPECT_EQ(screen.Get("genreauswahl(" + std::to_string(j) + ")").colour, NameColourAfterStartup);
+    }
+    EXPECT_EQ(screen("genreauswahl", 0).Caption(), "A Capella");
+}
+
+TEST_F(StartupTest, SetsTheStartValuesOfVolumeListAndFilters)
+{
+    startup.Activated();
+
+    EXPECT_EQ(screen("lautstaerke2").Height(), 800);
+    EXPECT_EQ(player0.volumes, std::vector<int>{-1964});
+    EXPECT_EQ(player1.volumes, std::vector<int>{-1964});
+    EXPECT_EQ(box.Selection().ClickGuardCounter(), 100);
+    EXPECT_EQ(box.Selection().Offset(), 0);
+    EXPECT_EQ(box.Filters().Selector(), 1);
+    EXPECT_EQ(box.Filters().Order(), SortByArtist);
+    EXPECT_EQ(box.Filters().GenrePageOffset(), 0);
+    EXPECT_EQ(box.Filters().GroupPageOffset(), 0);
+    // The window is painted once before the long work begins.
+    EXPECT_GE(pump.processed, 1);
+}
+
+TEST_F(StartupTest, SmallLibraryIsWalkedListedAndShown)
+{
+    // "(R)" walks the tree, "(S)" takes one directory alone; a missing one is passed over.
+    WriteSong(music / "tree/Beta.mp3", "Second", "beta");
+    WriteSong(music / "tree/deeper/Alpha.mp3", "First", "Alpha");
+    WriteFile(music / "tree/broken.mp3", 100, {});
+    WriteSong(music / "single/Gamma.mp3", "Third", "Gamma");
+    WriteSong(music / "single/below/Delta.mp3", "Hidden", "Delta");
+    WriteDirectories({"(R) " + music / "tree", "(S) " + music / "single", "(R) " + music / "gone"});
+    GenreGroups groups{{"Rock & more"}, {std::string(18, '-') + "O"}};
+    test::WriteBytes(location.groupsFile, FormatGroupFile(groups));
+
+    startup.Activated();
+
+    ASSERT_EQ(library.catalogue.SongCount(), 3);
+    EXPECT_EQ(library.problems.damagedFiles, std::vector<std::string>{music / "tree/broken.mp3"});
+    EXPECT_EQ(library.groups.GroupCount(), 1);
+    EXPECT_EQ(library.groupList.Count(), 1);
+
+    EXPECT_EQ(Caption("anzahl_angezeigt"), "3");
+    EXPECT_EQ(Caption("anzahl_gesamt"), "3");
+    EXPECT_EQ(Caption("anzeige_sort"), "all songs, sorted by artist");
+    EXPECT_EQ(Line(0), "Alpha - First");
+    EXPECT_EQ(Line(1), "beta - Second");
+    EXPECT_EQ(Line(2), "Gamma - Third");
+    for (int i = 3; i < SelectionList::LineCount; ++i) {
+        EXPECT_EQ(Line(i), "") << "line " << i;
+    }
+
+    // The progress line was painted during the walk with the count of every song so far.
+    const std::vector<std::string> progress{ScanningProgressText(1), ScanningProgressText(2),
+                                            ScanningProgressText(3)};
+    EXPECT_EQ(pump.painted, progress);
+    EXPECT_EQ(ScanningProgressText(3), "                 scanning songs...please wait... ( 3 )");
+}
+
+TEST_F(StartupTest, PasswordTextLosesOnlyItsReadTerminator)
+{
+    // A key written by an earlier run, with a password set on the panel.
+    Settings stored;
+    LoadSettings(stored, location, messages);
+    ASSERT_TRUE(SetPassword(stored, "secret"));
+    ASSERT_EQ(SaveSettings(stored, location, messages), SaveResult::Saved);
+
+    startup.Activated();
+
+    EXPECT_EQ(library.settings.configPassstring, stored.configPassstring);
+    EXPECT_TRUE(PasswordMatches(library.settings, "secret"));
+}
+
+TEST_F(StartupTest, LaterActivationsChangeOnlyTheVersionText)
+{
+    WriteSong(music / "One.mp3", "Title", "Artist");
+    WriteDirectories({"(S) " + music.str()});
+    int finished = 0;
+    startup.OnFinished([&] { ++finished; });
+    startup.Activated();
+    ASSERT_EQ(library.catalogue.SongCount(), 1);
+
+    // A second song appears, but the library is walked only once per run.
+    WriteSong(music / "Two.mp3", "Title", "Artist");
+    library.settings.versionText = "changed";
+    const auto revision = screen.Revision();
+    const int processed = pump.processed;
+
+    startup.Activated();
+
+    EXPECT_EQ(library.settings.versionText, "1.0");
+    EXPECT_EQ(library.catalogue.SongCount(), 1);
+    EXPECT_EQ(screen.Revision(), revision);
+    EXPECT_EQ(pump.processed, processed);
+    EXPECT_EQ(player0.volumes.size(), 1u);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(StartupTest, ActivationWhileStartingDoesNotStartAgain)
+{
+    WriteSong(music / "One.mp3", "Title", "Artist");
+    WriteDirectories({"(S) " + music.str()});
+    // The window may become active again while the start-up processes events.
+    pump.onProcess = [this] { startup.Activated(); };
+
+    startup.Activated();
+
+    EXPECT_EQ(library.catalogue.SongCount(), 1);
+    EXPECT_EQ(player0.volumes.size(), 1u);
+    EXPECT_TRUE(startup.Done());
+}
+
+}  // namespace
+}  // namespace reduduz
