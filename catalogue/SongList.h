@@ -14,9 +14,10 @@
 namespace reduduz {
 
 /// What the song list shows: 1 all songs, 10 .. 157 the genre at position selector - 10 of
-/// GenreList(), 200 .. 255 the group at position selector - 200 of the group list; any other
-/// value selects nothing.
-using ListSelector = std::uint8_t;
+/// GenreList(), 200 and above the group at position selector - 200 of the group list; any
+/// other value selects nothing. Wider than a byte, so that every group can be chosen however
+/// many there are.
+using ListSelector = int;
 /// 1 artist first, 2 title first; any other value selects nothing.
 using SortOrder = std::uint8_t;
 inline constexpr SortOrder SortByArtist = 1;

@@ -15,7 +15,7 @@ Screen& WithLayout(Screen& screen)
 
 }  // namespace
 
-MusicBox::MusicBox(const TextMeasurer& measurer, EventPump& pump)
+MusicBox::MusicBox(const TextMeasurer& measurer, EventPump& pump, Library& library)
     : screen_(measurer),
       pump_(pump),
       configButton_(WithLayout(screen_), "configbutton1", "configbutton2", 0),
@@ -23,7 +23,10 @@ MusicBox::MusicBox(const TextMeasurer& measurer, EventPump& pump)
       pfeilButtons_(screen_, "pfeilbutton1", "pfeilbutton2", 6),
       genreButtons_(screen_, "genrebutton1", "genrebutton2", 11),
       playButtons_(screen_, "playbuttons1", "playbuttons2", 6),
-      centerButton_(screen_, "center1", "center2", 0)
+      centerButton_(screen_, "center1", "center2", 0),
+      library_(library),
+      selection_(screen_, pfeilButtons_, library_, pump_),
+      filters_(screen_, alphaButtons_, genreButtons_, selection_, library_)
 {
     screen_.OnWindowMove([this](const MouseEvent&) { ResetSongInfo(); });
     configButton_.SetAction([this](int) {
@@ -45,7 +48,7 @@ void MusicBox::Activated()
 
 void MusicBox::Zeit2Tick()
 {
-    // The paging of a held arrow and the click guard join here with the selection list.
+    selection_.Zeit2Tick();
 }
 
 }  // namespace reduduz

@@ -4,22 +4,32 @@
 
 #include <functional>
 
+#include "catalogue/Library.h"
 #include "screen/EventPump.h"
+#include "screen/FilterControls.h"
 #include "screen/PictureButtons.h"
 #include "screen/Screen.h"
+#include "screen/SelectionList.h"
 #include "screen/TextMeasurer.h"
 
 namespace reduduz {
 
 class MusicBox {
 public:
-    /// Builds the window with every element in its start state.
-    MusicBox(const TextMeasurer& measurer, EventPump& pump);
+    /// Builds the window with every element in its start state. The list and the filters
+    /// read the program-wide data of `library`, which must outlive the window.
+    MusicBox(const TextMeasurer& measurer, EventPump& pump, Library& library);
     MusicBox(const MusicBox&) = delete;
     MusicBox& operator=(const MusicBox&) = delete;
 
     [[nodiscard]] Screen& GetScreen() noexcept { return screen_; }
     [[nodiscard]] EventPump& Pump() noexcept { return pump_; }
+    [[nodiscard]] Library& GetLibrary() noexcept { return library_; }
+
+    /// The 17 lines and the song list behind them.
+    [[nodiscard]] SelectionList& Selection() noexcept { return selection_; }
+    /// The letter, sort, all-songs and mode buttons and the name labels.
+    [[nodiscard]] FilterControls& Filters() noexcept { return filters_; }
 
     [[nodiscard]] PictureButtons& ConfigButton() noexcept { return configButton_; }
     [[nodiscard]] PictureButtons& AlphaButtons() noexcept { return alphaButtons_; }
@@ -54,6 +64,9 @@ private:
     PictureButtons genreButtons_;
     PictureButtons playButtons_;
     PictureButtons centerButton_;
+    Library& library_;
+    SelectionList selection_;
+    FilterControls filters_;
     std::function<void(bool)> activation_;
     std::function<void()> config_;
     bool activatedBefore_ = false;

@@ -1,8 +1,22 @@
 // The two trios of song information labels: the list line under the pointer, and the
 // current or queued song under the pointer.
+#include "screen/SongInfo.h"
+
+#include <string>
+
+#include "catalogue/Formats.h"
+#include "catalogue/Genres.h"
 #include "screen/MusicBox.h"
 
 namespace reduduz {
+
+SongInfoTexts SongInfo(const SongCatalogue& catalogue, int song)
+{
+    const Song& s = catalogue.song(song);
+    return {s.genreCode < GenreCount ? std::string(GenreNames()[s.genreCode])
+                                     : std::string(" - unknown -"),
+            FormatMinutesSeconds(s.lengthSeconds), std::to_string(s.playCount)};
+}
 
 void MusicBox::ResetSongInfo()
 {

@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     using namespace reduduz;
     QtTextMeasurer measurer;
     QtEventPump pump;
-    MusicBox box(measurer, pump);
+    Library library;
+    MusicBox box(measurer, pump, library);
     SkinPictures pictures(FindSkinFolder());
     SkinView view(box.GetScreen(), pictures);
     pump.SetView(&view);

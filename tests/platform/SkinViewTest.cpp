@@ -52,7 +52,8 @@ protected:
     QTemporaryDir skin;
     QtTextMeasurer measurer;
     QtEventPump pump;
-    MusicBox box{measurer, pump};
+    Library library;
+    MusicBox box{measurer, pump, library};
     Screen& screen = box.GetScreen();
     SkinPictures pictures{skin.path()};
     SkinView view{screen, pictures};

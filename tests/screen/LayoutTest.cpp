@@ -13,7 +13,8 @@ class Layout : public ::testing::Test {
 protected:
     test::FakeMeasurer measurer;
     test::CountingPump pump;
-    MusicBox box{measurer, pump};
+    Library library;
+    MusicBox box{measurer, pump, library};
     const Screen& screen = box.GetScreen();
 };
 

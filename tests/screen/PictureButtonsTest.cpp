@@ -14,7 +14,8 @@ class MusicBoxFixture : public ::testing::Test {
 protected:
     test::FakeMeasurer measurer;
     test::CountingPump pump;
-    MusicBox box{measurer, pump};
+    Library library;
+    MusicBox box{measurer, pump, library};
     Screen& screen = box.GetScreen();
 };
 
