@@ -1,0 +1,167 @@
+#include "screen/SelectionList.h"
+
+#include <string>
+#include <string_view>
+
+#include "catalogue/Formats.h"
+#include "screen/FrameThrottle.h"
+#include "screen/SongInfo.h"
+
+namespace reduduz {
+
+namespace {
+
+/// What a line shows of an item: the text before the five-digit song number, without the
+/// spaces at both ends.
+std::string LineText(const std::string& item)
+{
+    std::string_view text(item);
+    text.remove_suffix(text.size() < 5 ? text.size() : 5);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+SelectionList::SelectionList(Screen& screen, PictureButtons& arrows, const Library& library,
+                             EventPump& pump)
+    : screen_(screen), arrows_(arrows), library_(library), pump_(pump)
+{
+    // A choice that selects nothing keeps the caption the line had.
+    songs_.caption = screen_("anzeige_sort").Caption();
+    arrows_.SetAction([this](int index) { Arrow(index); });
+    for (int line = 0; line < LineCount; ++line) {
+        screen_("auswahl", line).OnMove([this, line](const MouseEvent&) { HoverLine(line); });
+    }
+}
+
+void SelectionList::ShowSongPage(int start)
+{
+    const int n = Count();
+    for (int line = 0; line < LineCount; ++line) {
+        const int item = start + line;
+        screen_("auswahl", line)
+            .SetCaption(item >= 0 && item < n ? LineText(songs_.items[static_cast<std::size_t>(item)])
+                                              : std::string());
+    }
+}
+
+void SelectionList::RebuildSongList(ListSelector selector, SortOrder order)
+{
+    FrameThrottle throttle;
+    BuildSongList(songs_, selector, order,
+                  {library_.catalogue, library_.groups, library_.groupList}, [this, &throttle] {
+                      if (throttle.Due()) {
+                          pump_.ProcessEvents();
+                      }
+                  });
+    screen_("anzeige_sort").SetCaption(songs_.caption);
+    ElementRef shown = screen_("anzahl_angezeigt");
+    shown.SetCaption(std::to_string(songs_.ShownCount()));
+    const CountLabelLefts lefts = CountLabelLeftEdges(shown.Width());
+    screen_("text_songs").SetLeft(lefts.songsOutOf);
+    screen_("anzahl_gesamt").SetLeft(lefts.total).SetCaption(std::to_string(songs_.songCount));
+}
+
+int SelectionList::SongOnLine(int line) const
+{
+    const int item = offset_ + line;
+    if (line < 0 || line >= LineCount || item < 0 || item >= Count()) {
+        return 0;
+    }
+    return TrailingNumber(songs_.items[static_cast<std::size_t>(item)]);
+}
+
+void SelectionList::HoverLine(int line)
+{
+    if (screen_("auswahl", line).Caption().empty()) {
+        return;
+    }
+    const int song = SongOnLine(line);
+    if (song < 1 || song > library_.catalogue.SongCount()) {
+        return;
+    }
+    const SongInfoTexts info = SongInfo(library_.catalogue, song);
+    screen_("anzeige_genre").SetCaption(info.genre);
+    screen_("anzeige_laenge").SetCaption(info.length);
+    screen_("anzeige_counter").SetCaption(info.playCount);
+}
+
+void SelectionList::LineForward()
+{
+    if (offset_ + 16 < Count() - 1) {
+        ++offset_;
+        ShowSongPage(offset_);
+    }
+}
+
+void SelectionList::LineBack()
+{
+    if (offset_ > 0) {
+        --offset_;
+        ShowSongPage(offset_);
+    }
+}
+
+void SelectionList::PageForward()
+{
+    const int n = Count();
+    if (offset_ + 16 < n - 1) {
+        offset_ += LineCount;
+        if (n - LineCount < offset_) {
+            offset_ = n - LineCount;
+        }
+        ShowSongPage(offset_);
+    }
+}
+
+void SelectionList::PageBack()
+{
+    offset_ -= LineCount;
+    if (offset_ < 0) {
+        offset_ = 0;
+    }
+    ShowSongPage(offset_);
+}
+
+void SelectionList::Arrow(int index)
+{
+    switch (index) {
+    case 0:
+        LineForward();
+        break;
+    case 1:
+        LineBack();
+        break;
+    case 2:
+        PageForward();
+        break;
+    case 3:
+        PageBack();
+        break;
+    default:
+        break;  // the fast-paging arrows act while held, on the tick
+    }
+}
+
+void SelectionList::Zeit2Tick()
+{
+    if (fastPageBusy_ == 0) {
+        fastPageBusy_ = 1;
+        if (arrows_.Pressed(4) == 1) {
+            PageForward();
+        } else if (arrows_.Pressed(5) == 1) {
+            PageBack();
+        }
+        fastPageBusy_ = 0;
+    }
+    if (clickGuard_ < ClickGuardLimit + 1) {
+        ++clickGuard_;
+    }
+}
+
+}  // namespace reduduz

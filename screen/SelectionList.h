@@ -1,0 +1,80 @@
+// The 17 lines `auswahl(0..16)`: a window onto the song list `musikliste`, moved by the six
+// arrow buttons and, while a fast-paging arrow is held, by the `zeit2` tick; a line under the
+// pointer shows its song's information. Everything here runs on the window thread.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/Library.h"
+#include "catalogue/SongList.h"
+#include "screen/EventPump.h"
+#include "screen/PictureButtons.h"
+#include "screen/Screen.h"
+
+namespace reduduz {
+
+class SelectionList {
+public:
+    static constexpr int LineCount = 17;
+    /// ClickGuardCounter before the first accepted click.
+    static constexpr int ClickGuardStart = 100;
+    /// A list click is accepted only while ClickGuardCounter is above this.
+    static constexpr int ClickGuardLimit = 11;
+
+    /// Attaches the arrow actions to `arrows` (the set `pfeilbutton1`) and the hover to the
+    /// lines. The library and the pump must outlive the list.
+    SelectionList(Screen& screen, PictureButtons& arrows, const Library& library, EventPump& pump);
+    SelectionList(const SelectionList&) = delete;
+    SelectionList& operator=(const SelectionList&) = delete;
+
+    /// `musikliste`, as the last rebuild left it.
+    [[nodiscard]] const SongList& Songs() const noexcept { return songs_; }
+    [[nodiscard]] int Count() const noexcept { return songs_.ShownCount(); }
+
+    /// SongListOffset: the item shown on `auswahl(0)`.
+    [[nodiscard]] int Offset() const noexcept { return offset_; }
+    void SetOffset(int offset) noexcept { offset_ = offset; }
+
+    /// Draws the 17 lines from item `start` on; lines past the end of the list are blank.
+    void ShowSongPage(int start);
+
+    /// Builds the song list afresh for the choice and order and updates the count line and
+    /// `anzeige_sort`. Processes pending window events at most once per display frame while
+    /// it runs; shows nothing on the 17 lines (the caller resets the offset and shows a page).
+    void RebuildSongList(ListSelector selector, SortOrder order);
+
+    /// The song number of the item on line `line` (0 .. 16) of the page shown; 0 when the
+    /// line shows no item.
+    [[nodiscard]] int SongOnLine(int line) const;
+
+    /// The pointer moved over line `line`: its song's information, unless the line is blank.
+    void HoverLine(int line);
+
+    /// The `zeit2` tick: fast paging while `pfeilbutton1(4)` or `(5)` is held, and the click
+    /// guard count-up.
+    void Zeit2Tick();
+    [[nodiscard]] bool FastPageBusy() const noexcept { return fastPageBusy_ != 0; }
+
+    [[nodiscard]] int ClickGuardCounter() const noexcept { return clickGuard_; }
+    void SetClickGuardCounter(int value) noexcept { clickGuard_ = value; }
+
+    // The arrow moves, as released inside `pfeilbutton1(0..3)`.
+    void LineForward();
+    void LineBack();
+    void PageForward();
+    void PageBack();
+
+private:
+    void Arrow(int index);
+
+    Screen& screen_;
+    PictureButtons& arrows_;
+    const Library& library_;
+    EventPump& pump_;
+    SongList songs_;
+    int offset_ = 0;
+    std::uint8_t fastPageBusy_ = 0;
+    int clickGuard_ = ClickGuardStart;
+};
+
+}  // namespace reduduz
