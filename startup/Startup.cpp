@@ -72,19 +72,25 @@ void Startup::Run()
 
 void Startup::ScanMusic()
 {
-    // The caption follows every accepted song; the walk processes no events, so the line is
-    // painted directly, at most once per display frame so that painting never slows the walk.
+    // The walk processes no events, so the progress line is painted directly. Laying out its
+    // text costs more than probing a file, so the line takes the count only when it is painted,
+    // at most once per display frame, and once more at the end of the walk.
     ElementRef progress = context_.box.GetScreen()("auswahl", 8);
     EventPump& pump = context_.box.Pump();
     FrameThrottle throttle;
+    int accepted = 0;
     ScanTarget target{context_.library.catalogue, context_.library.problems,
                       [&](int songCount) {
-                          progress.SetCaption(ScanningProgressText(songCount));
+                          accepted = songCount;
                           if (throttle.Due()) {
+                              progress.SetCaption(ScanningProgressText(songCount));
                               pump.PaintPending();
                           }
                       }};
     ScanDirectoryList(context_.library.directories, target);
+    if (accepted > 0) {
+        progress.SetCaption(ScanningProgressText(accepted));
+    }
 }
 
 }  // namespace reduduz
