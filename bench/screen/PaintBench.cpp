@@ -1,5 +1,6 @@
-// screen_paint_bench [ROUNDS]: the time of one page move (17 new captions on the list lines)
-// plus the repaint of the whole main window, against the reference of drawing the skin's
+// screen_paint_bench [ROUNDS]: the time of one page move (the page-forward arrow over a song
+// list of 20,000 songs: 17 new captions on the list lines) plus the repaint of the whole main
+// window, against the reference of drawing the skin's
 // background picture alone onto the same 1024 x 768 image. Prints the medians and, last,
 // "ratio R" (page move and repaint / background alone). Runs on the offscreen platform.
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,13 +30,20 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-std::string Line(int item)
+/// 20,000 songs with names of the usual length.
+void FillCatalogue(reduduz::SongCatalogue& catalogue)
 {
     static const char* artists[] = {"Neon Harbour", "The Midnight Arcade", "Velvet Static",
                                     "Kilowatt Choir", "Saturn Avenue"};
     static const char* titles[] = {"Glass Boulevard", "Slow Motion Summer", "Radio Lights",
                                    "Chrome Hearts", "Last Dance at the Pier"};
-    return std::string(artists[item % 5]) + " - " + titles[(item / 5) % 5] + " " + std::to_string(item);
+    for (int item = 0; item < 20000; ++item) {
+        reduduz::Song song;
+        song.artist = std::string(artists[item % 5]) + " " + std::to_string(item % 997);
+        song.title = std::string(titles[(item / 5) % 5]) + " " + std::to_string(item);
+        song.genreCode = static_cast<std::uint8_t>(item % 148);
+        catalogue.songs.push_back(std::move(song));
+    }
 }
 
 }  // namespace
@@ -51,12 +60,16 @@ int main(int argc, char** argv)
     QtTextMeasurer measurer;
     QtEventPump pump;
     Library library;
+    FillCatalogue(library.catalogue);
     MusicBox box(measurer, pump, library);
     SkinPictures pictures(FindSkinFolder());
     SkinView view(box.GetScreen(), pictures);
     pump.SetView(&view);
     view.resize(1024, 768);
-    Screen& screen = box.GetScreen();
+    SelectionList& list = box.Selection();
+    list.RebuildSongList(1, SortByArtist);
+    list.SetOffset(0);
+    list.ShowSongPage(0);
 
     QImage target(1024, 768, QImage::Format_ARGB32_Premultiplied);
     const QPixmap& background = pictures.Get(BackgroundPicture, 1.0);
@@ -64,18 +77,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no skin pictures in %s\n", qPrintable(pictures.Folder()));
         return 1;
     }
-    std::vector<ElementRef> lines;
-    for (int i = 0; i <= 16; ++i) {
-        lines.push_back(screen("auswahl", i));
-    }
-
     std::vector<double> pageAndPaint;
     std::vector<double> reference;
     for (int round = 0; round < rounds; ++round) {
-        auto start = Clock::now();
-        for (int i = 0; i <= 16; ++i) {
-            lines[static_cast<std::size_t>(i)].SetCaption(Line(round * 17 + i));
+        if (list.Offset() + SelectionList::LineCount >= list.Count()) {
+            list.SetOffset(0);  // back to the top outside the measured time
         }
+        auto start = Clock::now();
+        list.PageForward();
         view.render(&target);
         pageAndPaint.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 
