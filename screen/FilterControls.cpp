@@ -195,6 +195,9 @@ void FilterControls::PreviousNames()
 
 void FilterControls::ChooseName(int label)
 {
+    if (list_.Rebuilding()) {
+        return;
+    }
     screen_.SetEnabled(false);
     const bool genres = mode_ == NameMode::Genres;
     const int base = genres ? GenreSelectorBase : GroupSelectorBase;
@@ -213,6 +216,11 @@ void FilterControls::Rebuild(ListSelector selector, SortOrder order)
 
 void FilterControls::GenreButton(int index)
 {
+    // The start-up builds the first list with the window enabled; a choice made meanwhile
+    // would build the list under construction again, or be undone by the start-up.
+    if (list_.Rebuilding()) {
+        return;
+    }
     switch (index) {
     case OfferArtist:
         SortByArtistButton();

@@ -52,6 +52,14 @@ void SelectionList::ShowSongPage(int start)
 
 void SelectionList::RebuildSongList(ListSelector selector, SortOrder order)
 {
+    if (rebuilding_) {
+        return;
+    }
+    rebuilding_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{rebuilding_};
     FrameThrottle throttle;
     BuildSongList(songs_, selector, order,
                   {library_.catalogue, library_.groups, library_.groupList}, [this, &throttle] {

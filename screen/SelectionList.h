@@ -41,7 +41,11 @@ public:
     /// Builds the song list afresh for the choice and order and updates the count line and
     /// `anzeige_sort`. Processes pending window events at most once per display frame while
     /// it runs; shows nothing on the 17 lines (the caller resets the offset and shows a page).
+    /// A call from within those events, while a build runs, does nothing: the list under
+    /// construction must not be built again.
     void RebuildSongList(ListSelector selector, SortOrder order);
+    /// True while RebuildSongList runs.
+    [[nodiscard]] bool Rebuilding() const noexcept { return rebuilding_; }
 
     /// The song number of the item on line `line` (0 .. 16) of the page shown; 0 when the
     /// line shows no item.
@@ -74,6 +78,7 @@ private:
     SongList songs_;
     int offset_ = 0;
     std::uint8_t fastPageBusy_ = 0;
+    bool rebuilding_ = false;
     int clickGuard_ = ClickGuardStart;
 };
 

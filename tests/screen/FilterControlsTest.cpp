@@ -357,5 +357,36 @@ TEST_F(FilterControlsTest, NameLabelLightsWhilePressedInside)
     EXPECT_EQ(Caption("anzeige_sort"), "only " + GenreAt(3) + ", sorted by artist");
 }
 
+// The start-up builds the first list with the window enabled; a choice clicked meanwhile
+// must neither build the list under construction again nor change the panel behind the
+// start-up's back.
+TEST_F(FilterControlsTest, ChoicesDuringAnEnabledBuildAreIgnored)
+{
+    FillNumbered(30);
+    NumberedGroups(3);
+    ShowAllSongs();
+    bool clicked = false;
+    pump.hook = [&] {
+        if (!clicked) {
+            clicked = true;
+            Click("genrebutton1", 3);   // sort by title
+            Click("genrebutton1", 10);  // group mode
+            Click("genreauswahl", 2);   // a genre name
+        }
+    };
+    box.Selection().RebuildSongList(1, SortByArtist);
+    pump.hook = nullptr;
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(box.Selection().Rebuilding());
+    EXPECT_EQ(box.Selection().Count(), 30);
+    EXPECT_EQ(box.Selection().Songs().items.front().substr(0, 22), "Artist 001 - Title 001");
+    EXPECT_EQ(Caption("anzeige_sort"), "all songs, sorted by artist");
+    EXPECT_EQ(box.Filters().Order(), SortByArtist);
+    EXPECT_EQ(box.Filters().Mode(), NameMode::Genres);
+    EXPECT_EQ(box.Filters().Selector(), 1);
+    EXPECT_TRUE(Shown("genrebutton1", 0));
+    EXPECT_TRUE(Shown("genrebutton1", 10));
+}
+
 }  // namespace
 }  // namespace reduduz
