@@ -79,7 +79,8 @@ void FilterControls::ShowGroupPage()
     const GroupList& groups = library_.groupList;
     for (int j = 0; j < NameLabelCount; ++j) {
         const int p = groupPage_ + j;
-        screen_("genreauswahl", j).SetCaption(groups.Count() > p ? groups.GroupLabelText(p) : std::string());
+        screen_("genreauswahl", j)
+            .SetCaption(groups.Count() > p ? groups.GroupLabelText(p) : std::string());
     }
 }
 

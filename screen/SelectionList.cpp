@@ -44,9 +44,9 @@ void SelectionList::ShowSongPage(int start)
     const int n = Count();
     for (int line = 0; line < LineCount; ++line) {
         const int item = start + line;
+        const bool shown = item >= 0 && item < n;
         screen_("auswahl", line)
-            .SetCaption(item >= 0 && item < n ? LineText(songs_.items[static_cast<std::size_t>(item)])
-                                              : std::string());
+            .SetCaption(shown ? LineText(songs_.items[static_cast<std::size_t>(item)]) : std::string());
     }
 }
 
