@@ -45,12 +45,4 @@ if [ ! -f "$home/dirs.dat" ]; then
   fi
 fi
 
-if [ -x build/app/reduduz ]; then
-  exec build/app/reduduz
-fi
-# Until the main window exists, show the catalogue the scan finds.
-if [ ! -f "$home/dirs.dat" ]; then
-  echo "No dirs.dat in $home: nothing to scan. See README.md, 'Adding music'." >&2
-  exit 1
-fi
-exec build/tools/reduduz-scan -d "$home/dirs.dat"
+exec build/app/reduduz
