@@ -184,6 +184,8 @@ RegistryDocument ParseLines(const std::vector<std::string_view>& lines)
         throw NotOurs{"line 1: not the header \"" + std::string(kHeader) + "\""};
     }
     RegistryDocument document;
+    // The key that the following values belong to; a key named a second time is the same key.
+    std::size_t current = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::size_t lineNumber = i + 1;
         try {
@@ -196,9 +198,12 @@ RegistryDocument ParseLines(const std::vector<std::string_view>& lines)
                     throw NotOurs{"bad key line"};
                 }
                 const std::string_view path = line.substr(1, line.size() - 2);
-                if (document.FindSection(path) == nullptr) {
+                const RegistrySection* known = document.FindSection(path);
+                if (known == nullptr) {
                     document.sections.push_back({std::string(path), {}});
+                    known = &document.sections.back();
                 }
+                current = static_cast<std::size_t>(known - document.sections.data());
                 continue;
             }
             if (line.front() != '"' && line.front() != '@') {
@@ -207,8 +212,7 @@ RegistryDocument ParseLines(const std::vector<std::string_view>& lines)
             if (document.sections.empty()) {
                 throw NotOurs{"value outside any key"};
             }
-            const std::string_view currentPath = document.sections.back().path;
-            document.FindSection(currentPath)->Set(ReadValueLine(line, lines, i));
+            document.sections[current].Set(ReadValueLine(line, lines, i));
         } catch (const NotOurs& problem) {
             if (problem.reason.rfind("line ", 0) == 0) {
                 throw;

@@ -77,6 +77,20 @@ TEST(RegistryDocument, ALaterValueOfTheSameNameReplacesTheEarlier)
     EXPECT_EQ(parsed.document->sections[0].values[0].data, Dword(2));
 }
 
+TEST(RegistryDocument, AKeyThatComesBackGetsTheValuesBelowIt)
+{
+    const auto parsed = ParseRegistryDocument(std::string(kHeader) +
+                                              "[A]\r\n\"One\"=dword:00000001\r\n"
+                                              "[B]\r\n\"Two\"=dword:00000002\r\n"
+                                              "[a]\r\n\"Three\"=dword:00000003\r\n");
+    ASSERT_TRUE(parsed.document) << parsed.problem;
+    const auto& sections = parsed.document->sections;
+    ASSERT_EQ(sections.size(), 2U);
+    EXPECT_NE(sections[0].Find("Three"), nullptr);
+    EXPECT_EQ(sections[1].Find("Three"), nullptr);
+    EXPECT_EQ(sections[1].values.size(), 1U);
+}
+
 TEST(RegistryDocument, RejectsTextsThatAreNotOurs)
 {
     const std::string key = "[HKEY_LOCAL_MACHINE\\software\\Zazozazi\\Reduduz]\r\n";
