@@ -92,6 +92,10 @@ int WriteThroughTemporary(const std::filesystem::path& file, std::string_view co
 {
     struct stat old {};
     const bool hadOld = ::stat(file.c_str(), &old) == 0;
+    // A rename would replace a file that its owner made read-only; writing it in place would fail.
+    if (hadOld && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+        return errno;
+    }
     const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
     FileDescriptor fd(CreateTemporary(file, mode, temporary));
     if (fd.Get() < 0) {

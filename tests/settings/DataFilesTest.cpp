@@ -198,6 +198,34 @@ TEST(DataFileWriting, KeepsTheModeOfTheFileItReplaces)
     EXPECT_EQ(std::filesystem::status(location.dirsFile).permissions(), std::filesystem::perms(0640));
 }
 
+TEST(DataFileWriting, AReadOnlyFileIsNotReplaced)
+{
+    TemporaryDirectory home;
+    const DataLocation location = DataLocation::InDirectory(home.Path());
+    const std::string old = " 1 \r\n(S) /kept\r\n";
+    WriteBytes(location.dirsFile, old);
+    std::filesystem::permissions(location.dirsFile, std::filesystem::perms(0444));
+    // The directory itself stays writable: only the file says no.
+    std::filesystem::permissions(home.Path(), std::filesystem::perms(0777));
+
+    // Root may write any file, so the write runs as an ordinary user where the test is root.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) {
+            _exit(100);
+        }
+        const auto failure = WriteDataFiles({{"(S) /new"}}, {}, location);
+        _exit(failure ? failure->error : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EACCES);
+    EXPECT_EQ(ReadBytes(location.dirsFile), old);
+    EXPECT_EQ(NamesIn(home.Path()), Entries{"dirs.dat"});
+}
+
 TEST(DataFileWriting, FileExistsOnlyForVisibleOrdinaryFiles)
 {
     TemporaryDirectory home;
