@@ -87,6 +87,18 @@ void SyncDirectoryOf(const std::filesystem::path& file) noexcept
     }
 }
 
+/// The file that a write of this path should replace: where a symbolic link points, so that
+/// the link stays and its target gets the new contents.
+std::filesystem::path FileBehindLinks(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+        return file;
+    }
+    std::filesystem::path target = std::filesystem::weakly_canonical(file, error);
+    return error ? file : target;
+}
+
 int WriteThroughTemporary(const std::filesystem::path& file, std::string_view contents,
                           FileAccess access, std::filesystem::path& temporary)
 {
@@ -128,15 +140,16 @@ int WriteFileAtomically(const std::filesystem::path& file, std::string_view cont
                         FileAccess access) noexcept
 {
     try {
+        const std::filesystem::path target = FileBehindLinks(file);
         std::filesystem::path temporary;
-        const int error = WriteThroughTemporary(file, contents, access, temporary);
+        const int error = WriteThroughTemporary(target, contents, access, temporary);
         if (error != 0) {
             if (!temporary.empty()) {
                 ::unlink(temporary.c_str());
             }
             return error;
         }
-        SyncDirectoryOf(file);
+        SyncDirectoryOf(target);
         return 0;
     } catch (const std::bad_alloc&) {
         return ENOMEM;

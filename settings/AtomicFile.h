@@ -17,7 +17,7 @@ enum class FileAccess {
 /// flushed to disk and renamed over the old one, so that a crash or a full disk leaves either
 /// the old file or the new one, never a mix. Returns 0, or the errno of the step that failed;
 /// on failure the old file is untouched and no temporary file is left behind. A file that may
-/// not be written (read-only) is not replaced.
+/// not be written (read-only) is not replaced; a symbolic link stays and its target is replaced.
 [[nodiscard]] int WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                                       FileAccess access) noexcept;
 

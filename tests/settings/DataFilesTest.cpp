@@ -226,6 +226,21 @@ TEST(DataFileWriting, AReadOnlyFileIsNotReplaced)
     EXPECT_EQ(NamesIn(home.Path()), Entries{"dirs.dat"});
 }
 
+TEST(DataFileWriting, ALinkedFileIsWrittenWhereTheLinkPoints)
+{
+    TemporaryDirectory home;
+    const DataLocation location = DataLocation::InDirectory(home.Path());
+    const auto real = home.Path() / "shared" / "dirs.dat";
+    std::filesystem::create_directory(real.parent_path());
+    WriteBytes(real, " 0 \r\n");
+    std::filesystem::create_symlink("shared/dirs.dat", location.dirsFile);
+
+    ASSERT_FALSE(WriteDataFiles({{"(S) /a"}}, {}, location));
+    EXPECT_TRUE(std::filesystem::is_symlink(location.dirsFile));
+    EXPECT_EQ(ReadBytes(real), " 1 \r\n(S) /a\r\n");
+    EXPECT_EQ(NamesIn(real.parent_path()), Entries{"dirs.dat"});
+}
+
 TEST(DataFileWriting, FileExistsOnlyForVisibleOrdinaryFiles)
 {
     TemporaryDirectory home;
