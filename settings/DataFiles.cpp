@@ -46,8 +46,10 @@ std::string FormatDirectoryFile(const DirectoryList& directories)
     std::string out;
     AppendCountLine(out, directories.entries.size());
     for (const auto& entry : directories.entries) {
-        // An entry is read back as a text item, which ends at a comma unless it is quoted.
-        const bool needsQuotes = entry.find(',') != std::string::npos && entry.find('"') == std::string::npos;
+        // An entry is read back as a text item, which ends at a comma or a line end unless it is
+        // quoted.
+        const bool needsQuotes =
+            entry.find_first_of(",\r\n") != std::string::npos && entry.find('"') == std::string::npos;
         if (needsQuotes) {
             out += '"';
             out += entry;

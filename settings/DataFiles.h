@@ -29,8 +29,8 @@ struct DataFileError {
                                                           const GenreGroups& groups,
                                                           const DataLocation& location);
 
-/// The exact bytes of dirs.dat. An entry holding a comma is written in double quotes (unless it
-/// also holds a double quote), so that it reads back whole.
+/// The exact bytes of dirs.dat. An entry holding a comma or a line break is written in double
+/// quotes (unless it also holds a double quote), so that it reads back whole.
 [[nodiscard]] std::string FormatDirectoryFile(const DirectoryList& directories);
 /// The exact bytes of groups.dat.
 [[nodiscard]] std::string FormatGroupFile(const GenreGroups& groups);

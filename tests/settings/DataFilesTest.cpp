@@ -27,6 +27,8 @@ TEST(DataFileFormat, DirectoryFileBytes)
         {{"(S) /music/a b", "(R) /srv/mp3/"}, " 2 \r\n(S) /music/a b\r\n(R) /srv/mp3/\r\n"},
         // A comma would end the entry on reading; quoted it comes back whole.
         {{"(R) /music/Crosby, Stills"}, " 1 \r\n\"(R) /music/Crosby, Stills\"\r\n"},
+        // So does a line break, which would otherwise split the entry and push out the last one.
+        {{"(S) /music/two\nlines", "(R) /last"}, " 2 \r\n\"(S) /music/two\nlines\"\r\n(R) /last\r\n"},
         // With a quote inside quoting cannot help; the entry is written as held.
         {{"(S) /a\"b,c"}, " 1 \r\n(S) /a\"b,c\r\n"},
     };
@@ -48,7 +50,7 @@ TEST(DataFileFormat, WrittenFilesReadBackAsTheyWere)
 {
     TemporaryDirectory home;
     const DataLocation location = DataLocation::InDirectory(home.Path());
-    const DirectoryList directories{{"(S) /music/a", "(R) /music/b, c", "(S) /music/üml"}};
+    const DirectoryList directories{{"(S) /music/a", "(R) /music/b, c", "(S) /music/d\r\ne", "(S) /music/üml"}};
     GenreGroups groups;
     groups.names = {"Rock, Pop", "", "Jazz"};
     groups.members = {"OoO", "o", ""};
