@@ -35,9 +35,12 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-ToolRun RunTool(const TempDir& scratch, std::vector<std::string> args)
+/// Runs the tool with its standard output in a file of `scratch`, or in `outPath` when given.
+ToolRun RunTool(const TempDir& scratch, std::vector<std::string> args, std::string outPath = {})
 {
-    const std::string outPath = scratch / "stdout";
+    const bool outInScratch = outPath.empty();
+    if (outInScratch)
+        outPath = scratch / "stdout";
     const std::string errPath = scratch / "stderr";
     args.insert(args.begin(), REDUDUZ_SCAN_TOOL);
     std::vector<char*> argv;
@@ -58,7 +61,8 @@ ToolRun RunTool(const TempDir& scratch, std::vector<std::string> args)
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.status = WEXITSTATUS(status);
-    run.out = ReadText(outPath);
+    if (outInScratch)
+        run.out = ReadText(outPath);
     run.err = ReadText(errPath);
     return run;
 }
@@ -173,6 +177,18 @@ TEST_F(ScanTool, RefusesBadUsageAndMissingPaths)
         EXPECT_EQ(run.status, 2) << what;
         EXPECT_EQ(run.out, "") << what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
+    }
+}
+
+// A listing that could not be written (a full disk) must not end as if all went well.
+TEST_F(ScanTool, FailsWhenTheOutputCannotBeWritten)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-r", Music()},
+          std::vector<std::string>{"-r", Music(), "--songlist", "1", "1"}}) {
+        const ToolRun run = RunTool(scratch, args, "/dev/full");
+        EXPECT_EQ(run.status, 1) << args.size();
+        EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
     }
 }
 

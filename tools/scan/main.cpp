@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 namespace reduduz {
 namespace {
 
+constexpr int kOutputError = 1;
 constexpr int kUsageError = 2;
 
 constexpr std::string_view kUsage =
@@ -43,7 +45,8 @@ constexpr std::string_view kUsage =
     "                            SORT 1 by artist, 2 by title\n"
     "  --groups GROUPS.DAT       the genre groups for a group selector\n"
     "\n"
-    "A summary line goes to standard error. Exit status 0, or 2 for bad usage or a missing path.\n";
+    "A summary line goes to standard error. Exit status 0; 1 when the output cannot be written;\n"
+    "2 for bad usage or a missing path.\n";
 
 enum class SourceKind { Single, Tree, DirectoryFile };
 
@@ -59,16 +62,20 @@ struct Options {
     std::optional<std::string> groupsFile;
 };
 
-void WriteAll(int fd, std::string_view text)
+// False, with errno set, when not all of text could be written.
+bool WriteAll(int fd, std::string_view text)
 {
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = EIO;
         if (written <= 0)
-            return;
+            return false;
         text.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
 void Complain(std::string_view message)
@@ -308,7 +315,11 @@ int Run(int argc, char** argv)
     } else {
         AppendCatalogue(out, catalogue, problems);
     }
-    WriteAll(STDOUT_FILENO, out);
+    // A listing cut short (a full disk, a closed pipe) must not pass for a whole one.
+    const bool written = WriteAll(STDOUT_FILENO, out);
+    const int writeError = errno;
+    if (!written)
+        Complain(std::string("cannot write the output: ") + std::strerror(writeError));
 
     if (catalogue.overflowCount > 0)
         Complain("the catalogue is full at " + std::to_string(MaxSongCount) + " songs; " +
@@ -318,7 +329,7 @@ int Run(int argc, char** argv)
                   catalogue.SongCount(), problems.damagedFiles.size(), problems.untaggedFiles.size(),
                   problems.id3v2Files.size(), problems.extraDataFiles.size(), seconds.count());
     WriteAll(STDERR_FILENO, summary);
-    return 0;
+    return written ? 0 : kOutputError;
 }
 
 }  // namespace
