@@ -70,7 +70,7 @@ void Voice::unload()
     {
         const std::lock_guard lock(feedMutex_);
         old = std::move(decoder_);
-        ring_.reset();
+        emptyRing();
     }
     loaded_ = false;
 }
@@ -93,7 +93,7 @@ void Voice::setFile(const std::string& path)
         fileRate_ = decoder_->rate();
         lengthFrames_ = decoder_->lengthFrames();
         resampler_ = std::make_unique<Resampler>(fileRate_, outputRate_);
-        ring_.reset();
+        emptyRing();
         fed_.store(false);
         ended_.store(false);
         taken_.store(0);
@@ -177,7 +177,7 @@ void Voice::seekTo(std::int64_t frame)
         const std::lock_guard lock(feedMutex_);
         decoder_->seek(frame);
         resampler_->reset();
-        ring_.reset();
+        emptyRing();
         fed_.store(false);
         ended_.store(false);
         taken_.store(0);
@@ -251,16 +251,50 @@ void Voice::decodeLoop()
     }
 }
 
-void Voice::startTail() noexcept
+void Voice::emptyRing() noexcept
 {
-    sounding_ = false;
+    ring_.reset();
+    restarts_.fetch_add(1);
+}
+
+void Voice::addTail(std::span<float> out, std::size_t to) noexcept
+{
+    const float ramp = static_cast<float>(rampFrames_);
+    for (; tailDone_ < to && tailLeft_ > 0; ++tailDone_) {
+        const float share = static_cast<float>(--tailLeft_) / ramp;
+        out[2 * tailDone_] += tailFromLeft_ * share;
+        out[2 * tailDone_ + 1] += tailFromRight_ * share;
+    }
+    tailDone_ = std::max(tailDone_, to);
+}
+
+void Voice::startTail(std::span<float> out, std::size_t at) noexcept
+{
+    // A tail still dying away goes on inside the new one, from where it stands at `at`.
+    addTail(out, at);
+    const float rest = static_cast<float>(tailLeft_) / static_cast<float>(rampFrames_);
+    tailFromLeft_ = tailFromLeft_ * rest + lastLeft_;
+    tailFromRight_ = tailFromRight_ * rest + lastRight_;
     tailLeft_ = rampFrames_;
+    sounding_ = false;
 }
 
 void Voice::mixInto(std::span<float> out) noexcept
 {
     const std::size_t frames = out.size() / 2;
     const float ramp = static_cast<float>(rampFrames_);
+    tailDone_ = 0;
+
+    // Read first and sequentially consistent, as halt() relies on (see MixEpoch); what the
+    // window thread stored before play() (gains, a restart) is then seen with it.
+    const bool playing = state_.load() == State::Playing;
+    const std::uint32_t restarts = restarts_.load(std::memory_order_relaxed);
+    if (restarts != seenRestarts_) {
+        seenRestarts_ = restarts;
+        if (sounding_) {
+            startTail(out, 0);  // the new place fades in while the old sound dies away
+        }
+    }
 
     const float targetLeft = targetLeft_.load(std::memory_order_relaxed);
     const float targetRight = targetRight_.load(std::memory_order_relaxed);
@@ -279,8 +313,7 @@ void Voice::mixInto(std::span<float> out) noexcept
     }
 
     std::size_t i = 0;
-    // Sequentially consistent, as halt() relies on (see MixEpoch).
-    if (state_.load() == State::Playing && !ended_.load(std::memory_order_relaxed)) {
+    if (playing && !ended_.load(std::memory_order_relaxed)) {
         std::int64_t taken = taken_.load(std::memory_order_relaxed);
         while (i < frames) {
             const std::span<const float> ready = ring_.readable();
@@ -289,7 +322,6 @@ void Voice::mixInto(std::span<float> out) noexcept
             }
             if (!sounding_) {
                 sounding_ = true;
-                tailLeft_ = 0;
                 fadeIn_ = 0.0F;
                 fadeInLeft_ = rampFrames_;
             }
@@ -336,19 +368,15 @@ void Voice::mixInto(std::span<float> out) noexcept
                 ended_.store(true, std::memory_order_release);
             }
             if (sounding_) {
-                startTail();
+                startTail(out, i);
             }
         }
     } else if (sounding_) {
-        startTail();
+        startTail(out, 0);
     }
 
     // After a stop the last frame sent dies away instead of jumping to silence.
-    for (; i < frames && tailLeft_ > 0; ++i) {
-        const float share = static_cast<float>(--tailLeft_) / ramp;
-        out[2 * i] += lastLeft_ * share;
-        out[2 * i + 1] += lastRight_ * share;
-    }
+    addTail(out, frames);
 }
 
 }  // namespace reduduz::audio

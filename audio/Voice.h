@@ -79,11 +79,16 @@ private:
     void unload();
     void seekTo(std::int64_t frame);
     void publishGains();
+    // Feed mutex held, voice halted: empties the ring and counts the restart.
+    void emptyRing() noexcept;
     // Feed mutex held: decodes one chunk into the ring; false when nothing more fits or
     // the file is at its end.
     bool feedChunk();
     void decodeLoop();
-    void startTail() noexcept;
+    // Mixer thread: lets the sound sent up to frame `at` of `out` die away from there.
+    void startTail(std::span<float> out, std::size_t at) noexcept;
+    // Mixer thread: adds the running tail to frames tailDone_ .. `to` of `out`.
+    void addTail(std::span<float> out, std::size_t to) noexcept;
 
     const int outputRate_;
     const std::size_t rampFrames_;
@@ -113,6 +118,9 @@ private:
     std::atomic<bool> fed_{false};     // the last frame of the file is in the ring
     std::atomic<bool> ended_{false};   // ... and the mixer has taken it
     std::atomic<std::int64_t> taken_{0};
+    // Counts the jumps to another place in the sound (seek, stop, new file), so that the
+    // mixer de-clicks one even when no pass saw the voice halted in between.
+    std::atomic<std::uint32_t> restarts_{0};
     std::atomic<float> targetLeft_{1.0F};
     std::atomic<float> targetRight_{1.0F};
 
@@ -129,7 +137,11 @@ private:
     std::size_t fadeInLeft_ = 0;
     float lastLeft_ = 0.0F;            // last frame sent, for the tail after a stop
     float lastRight_ = 0.0F;
+    std::uint32_t seenRestarts_ = 0;
+    float tailFromLeft_ = 0.0F;        // the tail dies away linearly from these
+    float tailFromRight_ = 0.0F;
     std::size_t tailLeft_ = 0;
+    std::size_t tailDone_ = 0;         // frames of the current pass the tail has covered
 
     std::thread decodeThread_;         // last: starts once everything above exists
 };

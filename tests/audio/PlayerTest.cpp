@@ -180,6 +180,66 @@ TEST_F(PlayerFiles, SeekWhilePlayingGoesOnPlaying)
     EXPECT_NEAR(p.position(), 2.1, 1.0 / Rate);
 }
 
+// A jump to another place in the sound, done between two output periods so that no mix
+// pass ever sees the player halted, still dies away and fades in instead of clicking.
+struct RestartCase {
+    const char* name;
+    void (*restart)(Player& p, const std::string& other);
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+class RestartsBetweenPeriods : public ManualRig, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartsBetweenPeriods, MakeNoClick)
+{
+    // 250 Hz at 0.5: a quarter period after a whole number of periods is the crest, three
+    // quarters the trough, so a hard jump between the two would be a step of 1.0.
+    const ToneSpec tone{.rate = 48000, .channels = 1, .frames = 48000 * 2, .frequency = 250.0};
+    const std::string path = toneFile("tone.mp3", tone);
+    const std::string other = toneFile("other.mp3", {.rate = 48000, .channels = 1, .frames = 48000, .frequency = 250.0, .amplitude = -0.5});
+    Player& p = player(0);
+    p.setFile(path);
+    p.play();
+    std::vector<float> sound = render(Rate / 2 + Rate / 1000);  // stops on the crest
+    ASSERT_GT(at(sound, sound.size() / 2 - 1, 0), 0.45F);
+
+    GetParam().restart(p, other);
+    const std::vector<float> after = render(Rate / 10);
+    EXPECT_GT(peak(after), 0.45) << "plays on";
+    sound.insert(sound.end(), after.begin(), after.end());
+
+    // The tone itself moves by at most 2 pi 250 / 48000 * 0.5 = 0.016 per frame.
+    double worst = 0.0;
+    for (std::size_t i = 1; i < sound.size() / 2; ++i) {
+        worst = std::max(worst, static_cast<double>(std::abs(at(sound, i, 0) - at(sound, i - 1, 0))));
+    }
+    EXPECT_LT(worst, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeekStopAndNewFile, RestartsBetweenPeriods,
+    ::testing::Values(RestartCase{"SeekWhilePlaying", [](Player& p, const std::string&) { p.setPosition(1.003); }},
+                      RestartCase{"PauseSeekPlay",
+                                  [](Player& p, const std::string&) {
+                                      p.pause();
+                                      p.setPosition(1.003);
+                                      p.play();
+                                  }},
+                      RestartCase{"StopPlay",
+                                  [](Player& p, const std::string&) {
+                                      p.stop();
+                                      p.setPosition(0.003);
+                                      p.play();
+                                  }},
+                      RestartCase{"NewFile",
+                                  [](Player& p, const std::string& other) {
+                                      p.setFile(other);
+                                      p.setPosition(0.001);
+                                      p.play();
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Volume and balance ---------------------------------------------------------------
 
 struct GainCase {
