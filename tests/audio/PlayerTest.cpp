@@ -443,5 +443,97 @@ TEST_F(PlayerFiles, DamagedFilePlaysToItsEnd)
     EXPECT_EQ(p.position(), p.duration());
 }
 
+// Files cut short, garbage behind a good first header, ID3v2 tags large or lying: each is
+// either refused with a PlayerError or plays to its end, never a crash or a hang.
+enum class Outcome { Refused, PlaysToItsEnd };
+
+struct DamagedCase {
+    const char* name;
+    std::vector<std::uint8_t> (*make)(const std::vector<std::uint8_t>& good);
+    Outcome outcome;
+    double duration = 0.0;  ///< checked when not 0
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::uint8_t> id3v2Header(std::uint32_t size)
+{
+    return {'I', 'D', '3', 3, 0, 0, static_cast<std::uint8_t>((size >> 21) & 0x7F),
+            static_cast<std::uint8_t>((size >> 14) & 0x7F), static_cast<std::uint8_t>((size >> 7) & 0x7F),
+            static_cast<std::uint8_t>(size & 0x7F)};
+}
+
+std::vector<std::uint8_t> noiseAfterGoodFrames(int frames, std::size_t bytes)
+{
+    std::vector<std::uint8_t> out = silentFrames({0xFF, 0xFB, 0x90, 0x00}, 417, frames);
+    std::uint32_t x = 2463534242U;
+    while (out.size() < bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out.push_back(static_cast<std::uint8_t>(x));
+    }
+    return out;
+}
+
+class Damaged : public ManualRig, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(Damaged, IsRefusedOrPlaysToItsEnd)
+{
+    const std::vector<std::uint8_t> good = encodeTone({.rate = 44100, .channels = 2, .frames = 44100});
+    const std::string path = dir_.file("damaged.mp3");
+    writeFile(path, GetParam().make(good));
+    Player& p = player(0);
+    if (GetParam().outcome == Outcome::Refused) {
+        EXPECT_THROW(p.setFile(path), PlayerError);
+        return;
+    }
+    p.setFile(path);
+    EXPECT_GT(p.duration(), 0.0);
+    if (GetParam().duration != 0.0) {
+        EXPECT_EQ(p.duration(), GetParam().duration);
+    }
+    p.play();
+    const std::size_t limit = static_cast<std::size_t>(p.duration() * Rate) + Rate;
+    EXPECT_LT(renderToEnd(p, limit), limit) << "never reached the end";
+    EXPECT_EQ(p.position(), p.duration());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CutGarbledAndTagged, Damaged,
+    ::testing::Values(
+        DamagedCase{"CutInsideTheFirstFrames",
+                    [](const std::vector<std::uint8_t>& good) {
+                        return std::vector<std::uint8_t>(good.begin(), good.begin() + 300);
+                    },
+                    Outcome::Refused},
+        DamagedCase{"CutInTheMiddleOfAFrame",
+                    [](const std::vector<std::uint8_t>& good) {
+                        return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2 + 101));
+                    },
+                    Outcome::PlaysToItsEnd},
+        DamagedCase{"NoiseAfterAGoodHeader",
+                    [](const std::vector<std::uint8_t>&) { return noiseAfterGoodFrames(1, 200000); },
+                    Outcome::Refused},
+        DamagedCase{"NoiseAfterThreeGoodFrames",
+                    [](const std::vector<std::uint8_t>&) { return noiseAfterGoodFrames(3, 200000); },
+                    Outcome::PlaysToItsEnd},
+        DamagedCase{"Id3v2TagLongerThanTheFile",
+                    [](const std::vector<std::uint8_t>& good) {
+                        std::vector<std::uint8_t> out = id3v2Header(0x0FFFFFFF);
+                        out.insert(out.end(), good.begin(), good.end());
+                        return out;
+                    },
+                    Outcome::Refused},
+        DamagedCase{"LargeId3v2Tag",
+                    [](const std::vector<std::uint8_t>& good) {
+                        std::vector<std::uint8_t> out = id3v2Header(3000000);
+                        out.resize(out.size() + 3000000, 0);
+                        out.insert(out.end(), good.begin(), good.end());
+                        return out;
+                    },
+                    Outcome::PlaysToItsEnd, 1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace reduduz::testing
