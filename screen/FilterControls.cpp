@@ -53,7 +53,12 @@ FilterControls::FilterControls(Screen& screen, PictureButtons& letters,
         screen_("genreauswahl", j)
             .OnPress([this, j](const MouseEvent&) { NamePress(j); })
             .OnMove([this, j](const MouseEvent& e) { NameMove(j, e); })
-            .OnRelease([this, j](const MouseEvent& e) { NameRelease(j, e); });
+            .OnRelease([this, j](const MouseEvent& e) { NameRelease(j, e); })
+            .OnCaptureLost([this, j] {
+                if (namePressed_[static_cast<std::size_t>(j)] == 1) {
+                    NameUnpress(j);
+                }
+            });
     }
 }
 
@@ -265,11 +270,16 @@ void FilterControls::NameMove(int label, const MouseEvent& event)
                                                                            : NameColourReleased);
 }
 
-void FilterControls::NameRelease(int label, const MouseEvent& event)
+void FilterControls::NameUnpress(int label)
 {
     namePressed_[static_cast<std::size_t>(label)] = 0;
+    screen_("genreauswahl", label).SetColour(NameColourReleased);
+}
+
+void FilterControls::NameRelease(int label, const MouseEvent& event)
+{
+    NameUnpress(label);
     ElementRef name = screen_("genreauswahl", label);
-    name.SetColour(NameColourReleased);
     if (IsInside(event.x, event.y, name.Width(), name.Height()) && !name.Caption().empty()) {
         ChooseName(label);
     }

@@ -73,6 +73,8 @@ private:
     void NamePress(int label);
     void NameMove(int label, const MouseEvent& event);
     void NameRelease(int label, const MouseEvent& event);
+    /// Pressed flag off, the released colour; also when disabling the window ends the press.
+    void NameUnpress(int label);
     /// Disables the window, rebuilds the list from its top for the choice and order, shows
     /// the first page and enables the window again.
     void Rebuild(ListSelector selector, SortOrder order);

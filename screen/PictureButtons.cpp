@@ -14,7 +14,15 @@ PictureButtons::PictureButtons(Screen& screen, std::string set1, std::string set
         buttons_[static_cast<std::size_t>(i)]
             .OnPress([this, i](const MouseEvent&) { Press(i); })
             .OnMove([this, i](const MouseEvent& e) { Move(i, e); })
-            .OnRelease([this, i](const MouseEvent& e) { Release(i, e); });
+            .OnRelease([this, i](const MouseEvent& e) { Release(i, e); })
+            // A press cut short by disabling the window ends as a release outside would. Not
+            // when the release has already happened and its action disabled the window while
+            // another mouse button kept the capture: that action may have hidden the button.
+            .OnCaptureLost([this, i] {
+                if (Pressed(i) == 1) {
+                    Unpress(i);
+                }
+            });
     }
 }
 
@@ -37,12 +45,18 @@ void PictureButtons::Move(int index, const MouseEvent& event)
     twins_[i].SetVisible(inside);
 }
 
-void PictureButtons::Release(int index, const MouseEvent& event)
+void PictureButtons::Unpress(int index)
 {
     const auto i = static_cast<std::size_t>(index);
     pressed_[i] = 0;
     buttons_[i].SetVisible(true);
     twins_[i].SetVisible(false);
+}
+
+void PictureButtons::Release(int index, const MouseEvent& event)
+{
+    const auto i = static_cast<std::size_t>(index);
+    Unpress(index);
     if (IsInside(event.x, event.y, buttons_[i].Width(), buttons_[i].Height()) && action_) {
         action_(index);
     }

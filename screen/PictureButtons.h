@@ -35,6 +35,8 @@ private:
     void Press(int index);
     void Move(int index, const MouseEvent& event);
     void Release(int index, const MouseEvent& event);
+    /// Shows the plain button again and clears its pressed flag.
+    void Unpress(int index);
 
     std::vector<ElementRef> buttons_;
     std::vector<ElementRef> twins_;

@@ -172,6 +172,12 @@ ElementRef& ElementRef::OnRelease(MouseHandler handler)
     return *this;
 }
 
+ElementRef& ElementRef::OnCaptureLost(std::function<void()> handler)
+{
+    screen_->handlers_.at(id_).captureLost = std::move(handler);
+    return *this;
+}
+
 // --- Screen ---------------------------------------------------------------------------------
 
 ElementRef Screen::Add(Element element)
@@ -357,8 +363,16 @@ void Screen::SetEnabled(bool enabled)
 {
     enabled_ = enabled;
     if (!enabled) {
+        const std::optional<ElementId> holder = captured_;
         buttonsDown_ = 0;
         captured_.reset();
+        if (holder) {
+            // A copy: the handler may replace the handlers of its own element.
+            const std::function<void()> handler = handlers_[*holder].captureLost;
+            if (handler) {
+                handler();
+            }
+        }
     }
 }
 

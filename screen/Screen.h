@@ -49,6 +49,9 @@ public:
     ElementRef& OnPress(MouseHandler handler);
     ElementRef& OnMove(MouseHandler handler);
     ElementRef& OnRelease(MouseHandler handler);
+    /// The press that gave this element the mouse capture has ended without a release: the
+    /// window was disabled meanwhile, and the release will not be delivered.
+    ElementRef& OnCaptureLost(std::function<void()> handler);
 
 private:
     Screen* screen_;
@@ -94,7 +97,8 @@ public:
     void OnWindowMove(MouseHandler handler) { windowMove_ = std::move(handler); }
 
     /// A disabled window takes no mouse input; painting and timers go on. Disabling ends a
-    /// mouse capture: the release of that press is not delivered.
+    /// mouse capture: the release of that press is not delivered, and the element that held
+    /// the capture learns of it through its capture-lost handler.
     void SetEnabled(bool enabled);
     [[nodiscard]] bool Enabled() const noexcept { return enabled_; }
 
@@ -113,6 +117,7 @@ private:
     friend class ElementRef;
     struct Handlers {
         MouseHandler press, move, release;
+        std::function<void()> captureLost;
     };
 
     struct Before {

@@ -357,6 +357,22 @@ TEST_F(FilterControlsTest, NameLabelLightsWhilePressedInside)
     EXPECT_EQ(Caption("anzeige_sort"), "only " + GenreAt(3) + ", sorted by artist");
 }
 
+TEST_F(FilterControlsTest, NameLabelHeldWhileTheWindowIsDisabledGoesOutAndChoosesNothing)
+{
+    FillNumbered(5);
+    ShowAllSongs();
+    const Element& e = screen.Get("genreauswahl(2)");
+    screen.MousePress(e.rect.left + 5, e.rect.top + 5, MouseButton::Left);
+    ASSERT_EQ(e.colour, NameColourPressed);
+    screen.SetEnabled(false);
+    EXPECT_EQ(e.colour, NameColourReleased);
+    screen.SetEnabled(true);
+    // A later move over the label is a hover, not a drag of that ended press.
+    MoveOver("genreauswahl(2)", 5, 5, 0);
+    EXPECT_EQ(e.colour, NameColourReleased);
+    EXPECT_EQ(Caption("anzeige_sort"), "all songs, sorted by artist");
+}
+
 // The start-up builds the first list with the window enabled; a choice clicked meanwhile
 // must neither build the list under construction again nor change the panel behind the
 // start-up's back.

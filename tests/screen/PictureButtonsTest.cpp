@@ -122,6 +122,25 @@ TEST_F(MusicBoxFixture, DisabledWindowLeavesButtonsAlone)
     EXPECT_EQ(acted, 0);
 }
 
+// The release of the left button acts while the right button still holds the capture; the
+// action swaps the button for its partner and then disables the window; the swap must stay.
+TEST_F(MusicBoxFixture, ActionThatDisablesTheWindowKeepsItsButtonSwap)
+{
+    box.PlayButtons().SetAction([&](int i) {
+        box.PlayButtons().Button(i).SetVisible(false);
+        box.PlayButtons().Button(4).SetVisible(true);
+        screen.SetEnabled(false);  // an animation after the swap
+        screen.SetEnabled(true);
+    });
+    // playbuttons1(2), pause, lies at 14040, 6720.
+    screen.MousePress(14040 + 50, 6720 + 50, MouseButton::Left);
+    screen.MousePress(14040 + 50, 6720 + 50, MouseButton::Right);
+    screen.MouseRelease(14040 + 50, 6720 + 50, MouseButton::Left);
+    EXPECT_FALSE(screen.Get("playbuttons1(2)").visible);
+    EXPECT_FALSE(screen.Get("playbuttons2(2)").visible);
+    EXPECT_TRUE(screen.Get("playbuttons1(4)").visible);
+}
+
 TEST_F(MusicBoxFixture, ConfigButtonDisablesTheWindowAndOpensTheNextWindow)
 {
     // configbutton1 lies at 14280, 9120.

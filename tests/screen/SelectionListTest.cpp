@@ -134,6 +134,30 @@ TEST_F(SelectionListTest, HeldFastArrowPagesEveryTickEvenOutsideAndStopsAtTheEnd
     EXPECT_EQ(box.Selection().Offset(), 0);
 }
 
+// An animation disables the window while the user holds a fast arrow: that press ends there
+// (its release never reaches the window), so the arrow must stop paging and look plain again
+// rather than page on for the rest of the run.
+TEST_F(SelectionListTest, FastArrowHeldWhileTheWindowIsDisabledStopsPaging)
+{
+    FillNumbered(100);
+    ShowAllSongs();
+    const Element& forward = screen.Get("pfeilbutton1(4)");
+    screen.MousePress(forward.rect.left + 10, forward.rect.top + 10, MouseButton::Left);
+    box.Zeit2Tick();
+    ASSERT_EQ(box.Selection().Offset(), 17);
+
+    screen.SetEnabled(false);
+    screen.MouseRelease(forward.rect.left + 10, forward.rect.top + 10, MouseButton::Left);
+    screen.SetEnabled(true);
+    box.Selection().SetOffset(0);
+    box.Zeit2Tick();
+
+    EXPECT_EQ(box.Selection().Offset(), 0);
+    EXPECT_EQ(box.PfeilButtons().Pressed(4), 0);
+    EXPECT_TRUE(Shown("pfeilbutton1", 4));
+    EXPECT_FALSE(Shown("pfeilbutton2", 4));
+}
+
 TEST_F(SelectionListTest, TickCountsTheClickGuardUpToTwelve)
 {
     struct Case {
