@@ -18,7 +18,7 @@ struct Substitute {
 
 // Chosen among Debian's font packages for a similar size, weight and mood.
 constexpr std::array Substitutes{
-    Substitute{"Institution", "League Spartan", "DejaVu Sans", 100},
+    Substitute{"Institution", "Roboto Condensed", "DejaVu Sans Condensed", 100},
     Substitute{"Haettenschweiler", "Open Sans Condensed", "DejaVu Sans Condensed", 100},
     Substitute{"Shatter", "DSEG7 Classic", "DejaVu Sans Mono", 100},
     Substitute{"MS Sans Serif", "Liberation Sans", "DejaVu Sans", 100},

@@ -9,7 +9,7 @@
 namespace skin {
 
 QStringList SubstituteFamilies(const QString& layoutFamily) {
-  if (layoutFamily == "Institution") return {"League Spartan", "DejaVu Sans"};
+  if (layoutFamily == "Institution") return {"Roboto Condensed", "DejaVu Sans Condensed"};
   if (layoutFamily == "Haettenschweiler") return {"Open Sans Condensed", "DejaVu Sans Condensed"};
   if (layoutFamily == "Shatter") return {"DSEG7 Classic", "DejaVu Sans Mono"};
   return {"Liberation Sans", "DejaVu Sans"};
