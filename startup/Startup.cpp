@@ -5,6 +5,7 @@
 #include "screen/FrameThrottle.h"
 #include "screen/MusicBox.h"
 #include "settings/DataFiles.h"
+#include "settings/MessageBox.h"
 #include "settings/SettingsStore.h"
 
 namespace reduduz {
@@ -18,6 +19,13 @@ constexpr int FloorDivide(int a, int b)
 static_assert(Startup::StartVolume == FloorDivide(Startup::StartVolumeBarHeight * SilentVolume, 2445));
 
 }  // namespace
+
+std::string SongLimitText(int leftOut)
+{
+    return "The music directories hold more songs than the jukebox can list. The first " +
+           std::to_string(MaxSongCount) + " songs are listed; " + std::to_string(leftOut) +
+           (leftOut == 1 ? " song was" : " songs were") + " left out.";
+}
 
 void Startup::Activated()
 {
@@ -64,6 +72,11 @@ void Startup::Run()
     box.Filters().SetGenreLabelColours(NameColourAfterStartup);
     box.Selection().ShowSongPage(0);
     box.Filters().ShowGenrePage();
+
+    if (library.catalogue.overflowCount > 0) {
+        context_.messages.Show(SongLimitText(library.catalogue.overflowCount), kApplicationTitle,
+                               MessageIcon::Exclamation, MessageButtons::Ok);
+    }
 
     if (finished_) {
         finished_();

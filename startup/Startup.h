@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "catalogue/Library.h"
 #include "settings/DataLocation.h"
@@ -25,6 +26,9 @@ struct StartupContext {
     /// `player(0)` and `player(1)`; a null entry (a program without sound) is left out.
     std::array<Player*, 2> players{};
 };
+
+/// Shown once the first page is up when the walk found more songs than a catalogue holds.
+[[nodiscard]] std::string SongLimitText(int leftOut);
 
 class Startup {
 public:

@@ -190,6 +190,25 @@ TEST_F(StartupTest, SmallLibraryIsWalkedListedAndShown)
     EXPECT_EQ(ScanningProgressText(3), "                 scanning songs...please wait... ( 3 )");
 }
 
+TEST_F(StartupTest, SongsBeyondTheCatalogueLimitAreLeftOutWithAMessage)
+{
+    WriteSong(music / "a.mp3", "Artist", "First");
+    WriteSong(music / "b.mp3", "Artist", "Second");
+    WriteDirectories({"(S) " + music.str()});
+    // A catalogue one song short of full: the walk takes a.mp3 and leaves b.mp3 out.
+    library.catalogue.songs.resize(MaxSongCount - 1);
+
+    startup.Activated();
+
+    EXPECT_EQ(library.catalogue.SongCount(), MaxSongCount);
+    EXPECT_EQ(library.catalogue.overflowCount, 1);
+    ASSERT_EQ(messages.shown.size(), 1U);
+    EXPECT_EQ(messages.shown[0].text, SongLimitText(1));
+    EXPECT_NE(messages.shown[0].text.find("99999 songs are listed; 1 song was left out"),
+              std::string::npos);
+    EXPECT_EQ(Caption("anzahl_gesamt"), "99999");
+}
+
 TEST_F(StartupTest, PasswordTextLosesOnlyItsReadTerminator)
 {
     // A key written by an earlier run, with a password set on the panel.
