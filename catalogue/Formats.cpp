@@ -24,7 +24,7 @@ std::string FormatMinutesSeconds(long s)
     return std::to_string(minutes) + ":" + FormatTwoDigits(static_cast<int>(rest));
 }
 
-int TrailingNumber(const std::string& item) noexcept
+int TrailingNumber(std::string_view item) noexcept
 {
     if (item.size() < 5)
         return 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace reduduz {
 
@@ -31,6 +32,6 @@ namespace reduduz {
 
 /// The numeric value of the last five characters of a sorted-list item (its song, genre or
 /// group number); 0 when the item is shorter or those characters are not digits.
-[[nodiscard]] int TrailingNumber(const std::string& item) noexcept;
+[[nodiscard]] int TrailingNumber(std::string_view item) noexcept;
 
 }  // namespace reduduz
