@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "catalogue/Formats.h"
@@ -82,27 +83,36 @@ std::size_t AppendItem(std::string& out, const Song& song, int number, SortOrder
     return textBytes;
 }
 
+}  // namespace
+
 /// The chosen songs' items, sorted once in the list order.
 ///
 /// A rebuild of 30,000 songs is dominated by memory traffic, not by arithmetic, so:
-/// - the items are written one after another into one buffer, and a lowered copy of each
-///   into a second one: plain byte order of the lowered items is the order of
+/// - the items are written one after another into the list's own buffer, and a lowered copy
+///   of each into a second one: plain byte order of the lowered items is the order of
 ///   CompareIgnoringCase, and a memcmp is far cheaper than comparing case by case;
 /// - the sort moves small entries that carry the first sixteen lowered bytes as two numbers,
 ///   so most comparisons never touch the buffers;
-/// - the sorted items are then copied into the strings of the previous list in their order,
-///   which reuses their memory front to back instead of freeing and allocating 30,000
-///   strings, and the buffers themselves are kept with the list for the next build.
+/// - the items stay where they were written: the list keeps only where each one stands, in
+///   sorted order, so no item is copied or allocated on its own, and both buffers are kept
+///   with the list for the next build.
 class ItemSorter {
 public:
     using Entry = SongListScratch::Entry;
 
-    ItemSorter(SongListScratch& scratch, std::size_t expected)
-        : texts_(scratch.texts), lowered_(scratch.lowered), entries_(scratch.entries)
+    /// Empties `items`, which stays empty until Finish().
+    ItemSorter(SongItems& items, SongListScratch& scratch)
+        : items_(items), texts_(items.texts_), lowered_(scratch.lowered), entries_(scratch.entries)
     {
+        items_.spans_.clear();
         texts_.clear();
         lowered_.clear();
         entries_.clear();
+    }
+
+    /// Room for `expected` items, so that adding them moves no memory.
+    void Reserve(std::size_t expected)
+    {
         entries_.reserve(expected);
         texts_.reserve(expected * (FirstPartWidth + 8));
         lowered_.reserve(expected * (FirstPartWidth + 8));
@@ -127,10 +137,9 @@ public:
                             static_cast<std::uint32_t>(length)});
     }
 
-    /// Sorts and writes the items into `items` in ascending order, reusing its strings. No two
-    /// lowered items are equal, as each ends in its own song number, so no tie breaker is
-    /// needed.
-    void WriteSorted(std::vector<std::string>& items)
+    /// Sorts the items added and makes them the list's, in ascending order. No two lowered
+    /// items are equal, as each ends in its own song number, so no tie breaker is needed.
+    void Finish()
     {
         const char* lowered = lowered_.data();
         std::sort(entries_.begin(), entries_.end(), [lowered](const Entry& a, const Entry& b) {
@@ -148,9 +157,10 @@ public:
             }
             return a.length < b.length;
         });
-        items.resize(entries_.size());
-        for (std::size_t k = 0; k < entries_.size(); ++k)
-            items[k].assign(texts_, entries_[k].offset, entries_[k].length);
+        std::vector<SongItems::Span>& spans = items_.spans_;
+        spans.reserve(entries_.size());
+        for (const Entry& entry : entries_)
+            spans.push_back({entry.offset, entry.length});
     }
 
 private:
@@ -166,12 +176,13 @@ private:
         return head;
     }
 
+    SongItems& items_;
     std::string& texts_;
     std::string& lowered_;
     std::vector<Entry>& entries_;
 };
 
-}  // namespace
+static_assert(std::random_access_iterator<SongItems::Iterator>);
 
 std::string SongListItem(const Song& song, int number, SortOrder order)
 {
@@ -185,9 +196,8 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
                    const SongListSources& sources, const std::function<void()>& afterEachSong)
 {
     const SongCatalogue& catalogue = sources.catalogue;
-    // The list is empty from here until it is complete; its strings are kept for reuse.
-    std::vector<std::string> items = std::move(list.items);
-    list.items.clear();
+    // The list is empty from here until it is complete; its buffers are kept for reuse.
+    ItemSorter sorter(list.items, list.scratch);
     list.songCount = catalogue.SongCount();
 
     if (order != SortByArtist && order != SortByTitle)
@@ -198,7 +208,8 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
 
     // One pass in song-number order, then one sort: the order of a sorted list that had the
     // items added one by one.
-    ItemSorter sorter(list.scratch, choice->kind == Choice::Kind::All ? catalogue.songs.size() : 0);
+    if (choice->kind == Choice::Kind::All)
+        sorter.Reserve(catalogue.songs.size());
     for (int i = 1; i <= catalogue.SongCount(); ++i) {
         const Song& song = catalogue.songs[static_cast<std::size_t>(i - 1)];
         if (choice->Selects(song))
@@ -206,8 +217,7 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
         if (afterEachSong)
             afterEachSong();
     }
-    sorter.WriteSorted(items);
-    list.items = std::move(items);
+    sorter.Finish();
     list.caption = choice->captionStart +
                    (order == SortByArtist ? ", sorted by artist" : ", sorted by title");
 }

@@ -2,9 +2,13 @@
 // whose last five characters are the song number.
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/GroupList.h"
@@ -23,23 +27,115 @@ using SortOrder = std::uint8_t;
 inline constexpr SortOrder SortByArtist = 1;
 inline constexpr SortOrder SortByTitle = 2;
 
+class ItemSorter;
+
 /// Memory a build sorts in, kept with the list so that a rebuild reuses it rather than
 /// asking the system for fresh pages; it holds nothing of meaning between builds.
 struct SongListScratch {
     struct Entry {
         std::uint64_t head[2];  ///< the first sixteen lowered bytes, first byte highest
-        std::uint32_t offset;   ///< of the item in `texts` and in `lowered`
+        std::uint32_t offset;   ///< of the item in the list's text and in `lowered`
         std::uint32_t length;   ///< in bytes
     };
-    std::string texts;             ///< the chosen items, one after another
-    std::string lowered;           ///< the same with the capitals A-Z lowered
-    std::vector<Entry> entries;    ///< one per item, sorted by the build
+    std::string lowered;         ///< the chosen items with the capitals A-Z lowered
+    std::vector<Entry> entries;  ///< one per item, sorted by the build
+};
+
+/// The items of a song list, read-only: each a view of one item into a single buffer the list
+/// owns, so that a build writes no string per item. A build invalidates every view and
+/// iterator taken before it, and the items are empty while it runs.
+class SongItems {
+public:
+    /// Random access over the items in list order; dereferencing gives a std::string_view.
+    class Iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;  // yields values, not references
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::string_view;
+
+        Iterator() = default;
+
+        [[nodiscard]] std::string_view operator*() const noexcept { return (*items_)[index_]; }
+        [[nodiscard]] std::string_view operator[](difference_type n) const noexcept
+        {
+            return (*items_)[Offset(n)];
+        }
+        Iterator& operator++() noexcept { ++index_; return *this; }
+        Iterator operator++(int) noexcept { Iterator before = *this; ++index_; return before; }
+        Iterator& operator--() noexcept { --index_; return *this; }
+        Iterator operator--(int) noexcept { Iterator before = *this; --index_; return before; }
+        Iterator& operator+=(difference_type n) noexcept { index_ = Offset(n); return *this; }
+        Iterator& operator-=(difference_type n) noexcept { index_ = Offset(-n); return *this; }
+        [[nodiscard]] friend Iterator operator+(Iterator at, difference_type n) noexcept
+        {
+            return at += n;
+        }
+        [[nodiscard]] friend Iterator operator+(difference_type n, Iterator at) noexcept
+        {
+            return at += n;
+        }
+        [[nodiscard]] friend Iterator operator-(Iterator at, difference_type n) noexcept
+        {
+            return at -= n;
+        }
+        [[nodiscard]] friend difference_type operator-(Iterator a, Iterator b) noexcept
+        {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        [[nodiscard]] friend bool operator==(Iterator a, Iterator b) noexcept
+        {
+            return a.index_ == b.index_;
+        }
+        [[nodiscard]] friend auto operator<=>(Iterator a, Iterator b) noexcept
+        {
+            return a.index_ <=> b.index_;
+        }
+
+    private:
+        friend class SongItems;
+        Iterator(const SongItems* items, std::size_t index) noexcept : items_(items), index_(index) {}
+        [[nodiscard]] std::size_t Offset(difference_type n) const noexcept
+        {
+            return static_cast<std::size_t>(static_cast<difference_type>(index_) + n);
+        }
+
+        const SongItems* items_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    using value_type = std::string_view;
+    using size_type = std::size_t;
+    using const_iterator = Iterator;
+    using iterator = Iterator;
+
+    [[nodiscard]] std::size_t size() const noexcept { return spans_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return spans_.empty(); }
+    /// Item k (0-based) of the list; k must be below size().
+    [[nodiscard]] std::string_view operator[](std::size_t k) const noexcept
+    {
+        return {texts_.data() + spans_[k].offset, spans_[k].length};
+    }
+    [[nodiscard]] std::string_view front() const noexcept { return (*this)[0]; }
+    [[nodiscard]] std::string_view back() const noexcept { return (*this)[size() - 1]; }
+    [[nodiscard]] Iterator begin() const noexcept { return {this, 0}; }
+    [[nodiscard]] Iterator end() const noexcept { return {this, size()}; }
+
+private:
+    friend class ItemSorter;  // the build, which alone writes the items
+
+    struct Span {
+        std::uint32_t offset;  ///< in `texts_`
+        std::uint32_t length;  ///< in bytes
+    };
+    std::string texts_;        ///< the items one after another, in song-number order
+    std::vector<Span> spans_;  ///< where each item stands in `texts_`, in list order
 };
 
 struct SongList {
-    std::vector<std::string> items;  ///< ascending, case ignored; each item 68 characters
-    std::string caption;             ///< `anzeige_sort`; kept when the choice selects nothing
-    int songCount = 0;               ///< `anzahl_gesamt`: SongCount at the last build
+    SongItems items;       ///< ascending, case ignored; each item 68 characters
+    std::string caption;   ///< `anzeige_sort`; kept when the choice selects nothing
+    int songCount = 0;     ///< `anzahl_gesamt`: SongCount at the last build
     SongListScratch scratch;
 
     /// `anzahl_angezeigt`: the number of songs the list shows.
@@ -74,8 +170,9 @@ struct SongListSources {
 /// ascending text order ignoring case, the caption naming the choice, and the song count.
 /// A selector or order that selects nothing (including a group position without a group)
 /// leaves the list empty and the caption as it was. `afterEachSong`, when set, is called once
-/// per song looked at (the screen processes pending window events there); it must not build
-/// the same list again, which is why the screen is disabled around a build.
+/// per song looked at (the screen processes pending window events there); the list is empty
+/// meanwhile, and it must not build the same list again, which is why the screen is disabled
+/// around a build. Every item view taken from `list` before the call is invalid after it.
 void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
                    const SongListSources& sources,
                    const std::function<void()>& afterEachSong = {});

@@ -98,11 +98,11 @@ void FilterControls::SetGenreLabelColours(Rgb colour)
 
 void FilterControls::LetterJump(int letter)
 {
-    const std::vector<std::string>& items = list_.Songs().items;
+    const SongItems& items = list_.Songs().items;
     const char wanted = static_cast<char>('A' + letter);
     const int n = static_cast<int>(items.size());
     for (int index = 0; index < n; ++index) {
-        const std::string& item = items[static_cast<std::size_t>(index)];
+        const std::string_view item = items[static_cast<std::size_t>(index)];
         char first = item.empty() ? '\0' : item.front();
         if (first >= 'a' && first <= 'z') {
             first = static_cast<char>(first - 'a' + 'A');

@@ -13,9 +13,8 @@ namespace {
 
 /// What a line shows of an item: the text before the five-digit song number, without the
 /// spaces at both ends.
-std::string LineText(const std::string& item)
+std::string LineText(std::string_view text)
 {
-    std::string_view text(item);
     text.remove_suffix(text.size() < 5 ? text.size() : 5);
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {

@@ -116,14 +116,14 @@ Timing Measure(int songCount, int runs)
     for (int r = 0; r < runs; ++r) {
         double start = ThreadMilliseconds();
         reduduz::BuildSongList(list, 1, reduduz::SortByArtist, sources);
-        benchmark::DoNotOptimize(list.items.data());
+        benchmark::DoNotOptimize(list.items.front());
         buildTimes.push_back(ThreadMilliseconds() - start);
 
         {
             reduduz::SongList fresh;
             start = ThreadMilliseconds();
             reduduz::BuildSongList(fresh, 1, reduduz::SortByArtist, sources);
-            benchmark::DoNotOptimize(fresh.items.data());
+            benchmark::DoNotOptimize(fresh.items.front());
             firstBuildTimes.push_back(ThreadMilliseconds() - start);
         }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/Formats.h"
@@ -35,9 +36,14 @@ SongCatalogue CatalogueOf(const std::vector<SongTag>& tags)
 std::vector<int> SongNumbers(const SongList& list)
 {
     std::vector<int> numbers;
-    for (const std::string& item : list.items)
+    for (const std::string_view item : list.items)
         numbers.push_back(TrailingNumber(item));
     return numbers;
+}
+
+std::vector<std::string> ItemsOf(const SongList& list)
+{
+    return std::vector<std::string>(list.items.begin(), list.items.end());
 }
 
 TEST(SongListItem, FirstPartPaddedToSixtyThreeCharactersThenNumber)
@@ -140,17 +146,21 @@ TEST_F(SongListBuild, EachSelectorListsItsSongsInTextOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", order " << int(c.order));
         SongList list;
-        list.items = {"stale item"};
+        BuildSongList(list, 1, SortByTitle, Sources());  // stale items to be replaced
         list.caption = "previous";
         int looked = 0;
-        BuildSongList(list, static_cast<ListSelector>(c.selector), c.order, Sources(),
-                      [&looked] { ++looked; });
+        int seenWhileBuilding = 0;
+        BuildSongList(list, static_cast<ListSelector>(c.selector), c.order, Sources(), [&] {
+            ++looked;
+            seenWhileBuilding += list.ShownCount();
+        });
         EXPECT_EQ(list.caption, c.caption);
         EXPECT_EQ(SongNumbers(list), c.numbers);
         EXPECT_EQ(list.ShownCount(), static_cast<int>(c.numbers.size()));
         EXPECT_EQ(list.songCount, 8);
         EXPECT_EQ(looked, 8);
-        for (const std::string& item : list.items)
+        EXPECT_EQ(seenWhileBuilding, 0) << "items shown while the list was being built";
+        for (const std::string_view item : list.items)
             EXPECT_EQ(CharacterCount(item), 68U) << item;
     }
 }
@@ -170,7 +180,7 @@ TEST_F(SongListBuild, ChoicesOfNothingEmptyTheListAndKeepTheCaption)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", order " << int(c.order));
         SongList list;
-        list.items = {"stale item"};
+        BuildSongList(list, 1, SortByArtist, Sources());  // stale items to be dropped
         list.caption = "only Rock, sorted by title";
         BuildSongList(list, static_cast<ListSelector>(c.selector), c.order, Sources());
         EXPECT_TRUE(list.items.empty());
@@ -199,7 +209,7 @@ TEST_F(SongListBuild, RebuildingOneListGivesWhatAFreshListGives)
         BuildSongList(reused, static_cast<ListSelector>(step.selector), step.order, Sources());
         SongList fresh;
         BuildSongList(fresh, static_cast<ListSelector>(step.selector), step.order, Sources());
-        EXPECT_EQ(reused.items, fresh.items);
+        EXPECT_EQ(ItemsOf(reused), ItemsOf(fresh));
     }
     EXPECT_EQ(reused.items.back(), std::string(40, 'W') + " - Tit" + umlauts + "00009");
 }
@@ -271,7 +281,7 @@ TEST(SongListBuildOrder, MatchesTheCaseIgnoringListOrderOnRandomTags)
 
         SongList list;
         BuildSongList(list, 1, order, {catalogue, groups, groupList});
-        EXPECT_EQ(list.items, expected) << "order " << int(order);
+        EXPECT_EQ(ItemsOf(list), expected) << "order " << int(order);
     }
 }
 

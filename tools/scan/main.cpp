@@ -240,7 +240,7 @@ void AppendCatalogue(std::string& out, const SongCatalogue& catalogue, const Pro
 
 void AppendSongList(std::string& out, const SongList& list)
 {
-    for (const std::string& item : list.items) {
+    for (const std::string_view item : list.items) {
         AppendField(out, item);
         out += '\n';
     }
