@@ -1,6 +1,7 @@
 #include "catalogue/SongList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cstdint>
 #include <iterator>
@@ -63,9 +64,8 @@ std::optional<Choice> ChoiceOf(ListSelector selector, const SongListSources& sou
     return std::nullopt;
 }
 
-/// Appends the item of song `number` to out. Returns the length in bytes of its text, the
-/// part before the padding and the number.
-std::size_t AppendItem(std::string& out, const Song& song, int number, SortOrder order)
+/// Appends the item of song `number` to out.
+void AppendItem(std::string& out, const Song& song, int number, SortOrder order)
 {
     const bool titleFirst = order == SortByTitle;
     const std::string& first = titleFirst ? song.title : song.artist;
@@ -77,10 +77,8 @@ std::size_t AppendItem(std::string& out, const Song& song, int number, SortOrder
     out.append(first).append(" - ").append(second);
     if (characters > FirstPartWidth)
         out.resize(start + PrefixBytes(std::string_view(out).substr(start), FirstPartWidth));
-    const std::size_t textBytes = out.size() - start;
     out.append(padding, ' ');
     out += FormatFiveDigits(number);
-    return textBytes;
 }
 
 }  // namespace
@@ -88,13 +86,14 @@ std::size_t AppendItem(std::string& out, const Song& song, int number, SortOrder
 /// The chosen songs' items, sorted once in the list order.
 ///
 /// A rebuild of 30,000 songs is dominated by memory traffic, not by arithmetic, so:
-/// - the items are written one after another into the list's own buffer, and a lowered copy
-///   of each into a second one: plain byte order of the lowered items is the order of
-///   CompareIgnoringCase, and a memcmp is far cheaper than comparing case by case;
-/// - the sort moves small entries that carry the first sixteen lowered bytes as two numbers,
-///   so most comparisons never touch the buffers;
+/// - the items are written one after another into the list's own buffer, and nowhere else;
+/// - the sort moves small entries that carry the first sixteen bytes of each item, lowered,
+///   as two numbers, so most comparisons never touch the buffer; the rest compare eight
+///   bytes at a time, lowered on the fly: byte order of the lowered items is the order of
+///   CompareIgnoringCase, and a lowered copy of the items would cost more in memory
+///   traffic than lowering costs in arithmetic;
 /// - the items stay where they were written: the list keeps only where each one stands, in
-///   sorted order, so no item is copied or allocated on its own, and both buffers are kept
+///   sorted order, so no item is copied or allocated on its own, and the buffers are kept
 ///   with the list for the next build.
 class ItemSorter {
 public:
@@ -102,11 +101,10 @@ public:
 
     /// Empties `items`, which stays empty until Finish().
     ItemSorter(SongItems& items, SongListScratch& scratch)
-        : items_(items), texts_(items.texts_), lowered_(scratch.lowered), entries_(scratch.entries)
+        : items_(items), texts_(items.texts_), entries_(scratch.entries)
     {
         items_.spans_.clear();
         texts_.clear();
-        lowered_.clear();
         entries_.clear();
     }
 
@@ -115,24 +113,15 @@ public:
     {
         entries_.reserve(expected);
         texts_.reserve(expected * (FirstPartWidth + 8));
-        lowered_.reserve(expected * (FirstPartWidth + 8));
     }
 
     void Add(const Song& song, int number, SortOrder order)
     {
         const std::size_t offset = texts_.size();
-        const std::size_t textBytes = AppendItem(texts_, song, number, order);
+        AppendItem(texts_, song, number, order);
         const std::size_t length = texts_.size() - offset;
-
-        // Only the text can hold capitals; the padding and the digits are copied as they are.
-        lowered_.append(texts_, offset, length);
-        char* lowered = lowered_.data() + offset;
-        for (std::size_t b = 0; b < textBytes; ++b) {
-            const char c = lowered[b];
-            if (c >= 'A' && c <= 'Z')
-                lowered[b] = static_cast<char>(c + ('a' - 'A'));
-        }
-        entries_.push_back({{HeadOf(lowered, length, 0), HeadOf(lowered, length, 8)},
+        const char* item = texts_.data() + offset;
+        entries_.push_back({{HeadWord(item, length, 0), HeadWord(item, length, 8)},
                             static_cast<std::uint32_t>(offset),
                             static_cast<std::uint32_t>(length)});
     }
@@ -141,19 +130,20 @@ public:
     /// items are equal, as each ends in its own song number, so no tie breaker is needed.
     void Finish()
     {
-        const char* lowered = lowered_.data();
-        std::sort(entries_.begin(), entries_.end(), [lowered](const Entry& a, const Entry& b) {
+        const char* texts = texts_.data();
+        std::sort(entries_.begin(), entries_.end(), [texts](const Entry& a, const Entry& b) {
             if (a.head[0] != b.head[0])
                 return a.head[0] < b.head[0];
             if (a.head[1] != b.head[1])
                 return a.head[1] < b.head[1];
             // Equal heads: both items are longer than the head, or equal and shorter.
             const std::size_t common = std::min(a.length, b.length);
-            if (common > HeadBytes) {
-                const int order = std::memcmp(lowered + a.offset + HeadBytes,
-                                              lowered + b.offset + HeadBytes, common - HeadBytes);
-                if (order != 0)
-                    return order < 0;
+            for (std::size_t at = HeadBytes; at < common; at += 8) {
+                const std::size_t bytes = std::min<std::size_t>(common - at, 8);
+                const std::uint64_t wordA = LoweredWord(texts + a.offset + at, bytes);
+                const std::uint64_t wordB = LoweredWord(texts + b.offset + at, bytes);
+                if (wordA != wordB)
+                    return wordA < wordB;
             }
             return a.length < b.length;
         });
@@ -166,19 +156,33 @@ public:
 private:
     static constexpr std::size_t HeadBytes = 16;
 
-    /// Eight lowered bytes from `from` as one number that orders like the bytes; zeros past
-    /// the end of the item.
-    static std::uint64_t HeadOf(const char* lowered, std::size_t length, std::size_t from) noexcept
+    /// `bytes` (at most eight) bytes from `from`, the capitals A-Z lowered, as one number that
+    /// orders like them; zeros after the last.
+    static std::uint64_t LoweredWord(const char* from, std::size_t bytes) noexcept
     {
-        std::uint64_t head = 0;
-        for (std::size_t b = from; b < from + 8; ++b)
-            head = (head << 8) | (b < length ? static_cast<unsigned char>(lowered[b]) : 0U);
-        return head;
+        constexpr std::uint64_t ones = 0x0101010101010101U;
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, bytes);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        // Per byte, without carries into the next: the top bit of `fromA` is set for the
+        // ASCII codes 'A' and up, that of `pastZ` for those past 'Z'; bytes of 128 and up
+        // (UTF-8) are never capitals. A capital gains 0x20, its lower-case letter.
+        const std::uint64_t ascii = word & (0x7FU * ones);
+        const std::uint64_t fromA = ascii + (0x80U - 'A') * ones;
+        const std::uint64_t pastZ = ascii + (0x80U - 'Z' - 1) * ones;
+        const std::uint64_t capitals = fromA & ~pastZ & ~word & (0x80U * ones);
+        return word | (capitals >> 2);
+    }
+
+    /// Bytes `from` .. `from` + 7 of an item of `length` bytes as LoweredWord gives them.
+    static std::uint64_t HeadWord(const char* item, std::size_t length, std::size_t from) noexcept
+    {
+        return from < length ? LoweredWord(item + from, std::min<std::size_t>(length - from, 8)) : 0;
     }
 
     SongItems& items_;
     std::string& texts_;
-    std::string& lowered_;
     std::vector<Entry>& entries_;
 };
 

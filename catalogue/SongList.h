@@ -33,11 +33,10 @@ class ItemSorter;
 /// asking the system for fresh pages; it holds nothing of meaning between builds.
 struct SongListScratch {
     struct Entry {
-        std::uint64_t head[2];  ///< the first sixteen lowered bytes, first byte highest
-        std::uint32_t offset;   ///< of the item in the list's text and in `lowered`
+        std::uint64_t head[2];  ///< the first sixteen bytes, lowered, first byte highest
+        std::uint32_t offset;   ///< of the item in the list's text
         std::uint32_t length;   ///< in bytes
     };
-    std::string lowered;         ///< the chosen items with the capitals A-Z lowered
     std::vector<Entry> entries;  ///< one per item, sorted by the build
 };
 

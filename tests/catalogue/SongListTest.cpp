@@ -257,8 +257,11 @@ TEST(SongListBuildOrder, WholeItemComparedIgnoringCaseEqualItemsByNumber)
 TEST(SongListBuildOrder, MatchesTheCaseIgnoringListOrderOnRandomTags)
 {
     std::mt19937 random(20240611);
+    // Among them the neighbours of the capitals ('@', '['), and UTF-8 lead bytes whose lower
+    // seven bits read as a capital (0xC3) or not (0xE2): no byte of 128 and up is lowered.
     const std::vector<std::string> words = {"a", "A", "ab", "AB", "Ab-", "b", "B ", "z", "Z",
-                                            "\xC3\xA4", "\xC3\x84", "_", "0", "9", "[", "`"};
+                                            "\xC3\xA4", "\xC3\x84", "\xE2\x82\xAC", "_", "0",
+                                            "9", "@", "[", "`"};
     const auto text = [&] {
         std::string s;
         const int n = static_cast<int>(random() % 4);
