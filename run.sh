@@ -11,18 +11,20 @@ demo="$PWD/build/demo-music"
 
 # Writes a demo library of generated songs and a dirs.dat that points the jukebox at it.
 make_demo() {
+  # An entry ends at a comma unless it is quoted; an entry holding a quote cannot be quoted.
+  local entry="(R) $demo"
   case "$demo" in
-    *,*|\"*)
-      # dirs.dat cannot hold such a path: its entries end at a comma.
-      echo "The demo library would lie in $demo, a path that dirs.dat cannot hold (a comma or a leading quote)." >&2
+    *,*\"*|*\"*,*)
+      echo "The demo library would lie in $demo, a path that dirs.dat cannot hold (a comma and a double quote)." >&2
       echo "Move this folder to a plainer path, or see README.md, 'Adding music'." >&2
       return 1 ;;
+    *,*) entry="\"$entry\"" ;;
   esac
   if [ -z "$(find "$demo" -name '*.mp3' -print -quit 2>/dev/null)" ]; then
     build/tools/reduduz-demo "$demo"
   fi
   mkdir -p "$home"
-  printf ' 1 \r\n(R) %s\r\n' "$demo" >"$home/dirs.dat.tmp"
+  printf ' 1 \r\n%s\r\n' "$entry" >"$home/dirs.dat.tmp"
   mv "$home/dirs.dat.tmp" "$home/dirs.dat"
   echo "The jukebox now plays the demo library in $demo (set in $home/dirs.dat)."
 }
