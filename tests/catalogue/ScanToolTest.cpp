@@ -111,6 +111,37 @@ TEST_F(ScanTool, PrintsSongsThenProblemListsAndASummary)
         << run.err;
 }
 
+// The listing is UTF-8 whatever the file names hold: a byte that is not part of UTF-8 text is
+// written as \xNN, and a backslash as \\, so the exact name can still be read back.
+TEST(ScanToolOutput, WritesNamesThatAreNotUtf8AsEscapedBytes)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string printed;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8 kept", "caf\xC3\xA9.mp3", "caf\xC3\xA9.mp3"},
+        {"four-byte UTF-8 kept", "\xF0\x9F\x8E\xB5.mp3", "\xF0\x9F\x8E\xB5.mp3"},
+        {"Latin-1 byte", "caf\xE9.mp3", "caf\\xe9.mp3"},
+        {"lone continuation byte", "a\x80z.mp3", "a\\x80z.mp3"},
+        {"sequence cut short", "b\xE2\x82.mp3", "b\\xe2\\x82.mp3"},
+        {"overlong slash", "c\xC0\xAF.mp3", "c\\xc0\\xaf.mp3"},
+        {"surrogate", "d\xED\xA0\x80.mp3", "d\\xed\\xa0\\x80.mp3"},
+        {"beyond U+10FFFF", "e\xF4\x90\x80\x80.mp3", "e\\xf4\\x90\\x80\\x80.mp3"},
+        {"backslash", "f\\g.mp3", "f\\\\g.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir music;
+        TempDir scratch;
+        WriteFile(music.path() / c.name, 50, {});
+        const ToolRun run = RunTool(scratch, {"-s", music.str()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "damaged\t" + music.str() + "/" + c.printed + "\n");
+    }
+}
+
 TEST_F(ScanTool, ScansSourcesInArgumentOrder)
 {
     std::ofstream(scratch / "dirs.dat", std::ios::binary)

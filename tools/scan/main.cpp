@@ -38,7 +38,8 @@ constexpr std::string_view kUsage =
     "Prints one tab-separated line per song, in song-number order:\n"
     "  song NUMBER ARTIST TITLE GENRE-CODE LENGTH-SECONDS PATH\n"
     "then the problem files: damaged PATH, untagged PATH, id3v2 PATH, extradata PATH.\n"
-    "In the fields a tab, line feed, carriage return and backslash are written \\t \\n \\r \\\\.\n"
+    "In the fields a tab, line feed, carriage return and backslash are written \\t \\n \\r \\\\,\n"
+    "and a byte that is not part of UTF-8 text (as in a Latin-1 file name) as \\xNN.\n"
     "\n"
     "  --songlist SELECTOR SORT  print the song list items instead, then its caption;\n"
     "                            SELECTOR 1 all songs, 10..157 a genre, 200..255 a group;\n"
@@ -192,17 +193,65 @@ bool CheckPaths(const Options& options)
     return ok;
 }
 
-// Fields may hold any byte but zero; these four would break the line format.
+// Length of the well-formed UTF-8 character at the start of text (no overlong form, no
+// surrogate, nothing past U+10FFFF); 0 when the first byte begins none.
+std::size_t Utf8CharacterLength(std::string_view text) noexcept
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte, narrowed for the edge leads
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// Fields may hold any byte but zero. Tab, line feed, carriage return and backslash would break
+// the line format; a byte that is not part of UTF-8 text (a file name from a Latin-1 disk)
+// would make the listing something other than UTF-8. Each is written as an escape.
 void AppendField(std::string& out, std::string_view text)
 {
-    for (const char c : text) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    while (!text.empty()) {
+        const char c = text.front();
+        std::size_t taken = 1;
         switch (c) {
         case '\t': out += "\\t"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\\': out += "\\\\"; break;
-        default: out += c;
+        default:
+            if (static_cast<unsigned char>(c) < 0x80) {
+                out += c;
+            } else if (const std::size_t length = Utf8CharacterLength(text); length > 0) {
+                out.append(text.substr(0, length));
+                taken = length;
+            } else {
+                const auto b = static_cast<unsigned char>(c);
+                out += "\\x";
+                out += kHexDigits[b >> 4];
+                out += kHexDigits[b & 0xF];
+            }
         }
+        text.remove_prefix(taken);
     }
 }
 
