@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
@@ -106,8 +108,27 @@ TEST(DemoTool, WritesPlayableTaggedSongsIntoTheFolder) {
   }
 }
 
-TEST(DemoTool, NeedsExactlyOneFolder) {
-  EXPECT_NE(std::system((std::string(DEMO_TOOL) + " >/dev/null 2>&1").c_str()), 0);
+TEST(DemoTool, NeedsExactlyOneFolderAndWritesNothingForAnOption) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case { std::string arguments; int status; };
+  const Case cases[] = {
+      {"", 2},
+      {"a b", 2},
+      {"--help", 0},
+      {"-h", 0},
+      {"--verbose", 2},
+      {"-", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string command = "cd '" + dir.path().toStdString() + "' && " + DEMO_TOOL + " " + c.arguments +
+                                " >/dev/null 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.arguments;
+  }
+  // No option was taken for a folder to fill.
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

@@ -4,11 +4,22 @@
 #include "Mp3File.h"
 
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: reduduz-demo DIR\n");
+  constexpr const char* usage =
+      "usage: reduduz-demo DIR\n"
+      "Writes a few dozen short generated songs with ID3v1 tags into DIR (made if missing).\n"
+      "A folder whose name starts with '-' is given as ./-name.\n";
+  const std::string_view argument = argc == 2 ? argv[1] : "";
+  if (argument == "-h" || argument == "--help") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  // Anything else that looks like an option is one we do not know, not a folder to fill.
+  if (argc != 2 || argument.empty() || argument.front() == '-') {
+    std::fputs(usage, stderr);
     return 2;
   }
   const std::filesystem::path root = argv[1];
