@@ -225,6 +225,11 @@ void SkinView::mouseReleaseEvent(QMouseEvent* event)
 
 bool SkinView::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowBlocked) {
+        // A modal box over the window takes the mouse: the release of a press held now goes
+        // to the box, so the press ends here, or a held paging arrow would page on.
+        screen_.EndCapture();
+    }
     if (event->type() == QEvent::WindowActivate && activated_) {
         // Queued, so that the window is shown and painted before long work starts there.
         QTimer::singleShot(0, this, [this] {

@@ -363,15 +363,20 @@ void Screen::SetEnabled(bool enabled)
 {
     enabled_ = enabled;
     if (!enabled) {
-        const std::optional<ElementId> holder = captured_;
-        buttonsDown_ = 0;
-        captured_.reset();
-        if (holder) {
-            // A copy: the handler may replace the handlers of its own element.
-            const std::function<void()> handler = handlers_[*holder].captureLost;
-            if (handler) {
-                handler();
-            }
+        EndCapture();
+    }
+}
+
+void Screen::EndCapture()
+{
+    const std::optional<ElementId> holder = captured_;
+    buttonsDown_ = 0;
+    captured_.reset();
+    if (holder) {
+        // A copy: the handler may replace the handlers of its own element.
+        const std::function<void()> handler = handlers_[*holder].captureLost;
+        if (handler) {
+            handler();
         }
     }
 }

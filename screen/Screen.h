@@ -100,6 +100,9 @@ public:
     /// mouse capture: the release of that press is not delivered, and the element that held
     /// the capture learns of it through its capture-lost handler.
     void SetEnabled(bool enabled);
+    /// Ends a mouse capture as disabling does, with the window left enabled: for a press whose
+    /// release will never come here (a modal box has taken the mouse).
+    void EndCapture();
     [[nodiscard]] bool Enabled() const noexcept { return enabled_; }
 
     /// The window's pointer shows picture `mauszeiger(p)`, p = 0 .. 3.

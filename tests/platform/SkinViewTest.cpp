@@ -109,6 +109,26 @@ TEST_F(SkinViewTest, QtMouseEventsReachTheModelInTwips)
     EXPECT_EQ(PixelAt(centre.x(), centre.y()), ButtonColour);
 }
 
+TEST_F(SkinViewTest, ModalBoxOverTheWindowEndsAHeldPress)
+{
+    std::vector<int> letters;
+    box.AlphaButtons().SetAction([&](int i) { letters.push_back(i); });
+    const QPoint centre(24 + 9, 744 + 8);
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, centre);
+    ASSERT_EQ(box.AlphaButtons().Pressed(0), 1);
+    QEvent blocked(QEvent::WindowBlocked);
+    QCoreApplication::sendEvent(&view, &blocked);
+
+    EXPECT_EQ(box.AlphaButtons().Pressed(0), 0);
+    EXPECT_FALSE(screen.CaptureHolder());
+    EXPECT_TRUE(screen.Enabled());
+    EXPECT_EQ(PixelAt(centre.x(), centre.y()), ButtonColour);
+    // The release that the box let through later does not act.
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(letters.empty());
+}
+
 TEST_F(SkinViewTest, ModelChangesAreRepaintedWithoutFurtherInput)
 {
     screen("label4").SetCaption("");
