@@ -9,7 +9,7 @@
 
 #include "audio/Mixer.h"
 #include "audio/Output.h"
-#include "playback/Player.h"
+#include "audio/Player.h"
 
 namespace reduduz::audio {
 

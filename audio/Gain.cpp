@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "playback/Player.h"
+#include "audio/Player.h"
 
 namespace reduduz::audio {
 

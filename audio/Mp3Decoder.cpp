@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "playback/Player.h"
+#include "audio/Player.h"
 
 namespace reduduz::audio {
 

@@ -28,7 +28,7 @@
 
 #include "audio/FrameRing.h"
 #include "audio/MixEpoch.h"
-#include "playback/Player.h"
+#include "audio/Player.h"
 
 namespace reduduz::audio {
 

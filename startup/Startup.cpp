@@ -1,7 +1,7 @@
 #include "startup/Startup.h"
 
 #include "catalogue/Scan.h"
-#include "playback/Player.h"
+#include "audio/Player.h"
 #include "screen/FrameThrottle.h"
 #include "screen/MusicBox.h"
 #include "settings/DataFiles.h"

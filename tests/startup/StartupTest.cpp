@@ -12,7 +12,7 @@
 
 #include "catalogue/Genres.h"
 #include "catalogue/Scan.h"
-#include "playback/Player.h"
+#include "audio/Player.h"
 #include "screen/FilterControls.h"
 #include "screen/MusicBox.h"
 #include "settings/DataFiles.h"

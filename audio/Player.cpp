@@ -1,4 +1,4 @@
-#include "playback/Player.h"
+#include "audio/Player.h"
 
 namespace reduduz {
 
