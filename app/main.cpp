@@ -12,6 +12,7 @@
 #include "platform/QtTextMeasurer.h"
 #include "platform/SkinPictures.h"
 #include "platform/SkinView.h"
+#include "playback/Playback.h"
 #include "screen/MusicBox.h"
 #include "settings/DataLocation.h"
 #include "startup/Startup.h"
@@ -37,6 +38,19 @@ int main(int argc, char** argv)
     Startup startup({box, library, LocateDataFilesOfThisProcess(), messages,
                      {&sound->player(0), &sound->player(1)}});
     // The report of unplayable files joins here, through startup.OnFinished.
+
+    // The playing side, with `zeit`: on while a song is loaded, it runs the engine tick.
+    Playback playback(box, {&sound->player(0), &sound->player(1)});
+    QTimer zeit;
+    zeit.setInterval(100);
+    QObject::connect(&zeit, &QTimer::timeout, [&playback] { playback.ZeitTick(); });
+    playback.Engine().OnZeitChanged([&zeit](bool enabled) {
+        if (enabled) {
+            zeit.start();
+        } else {
+            zeit.stop();
+        }
+    });
 
     view.OnActivated([&box] { box.Activated(); });
     box.OnActivation([&startup](bool) { startup.Activated(); });

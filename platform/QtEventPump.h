@@ -1,6 +1,8 @@
 // "Process pending window events" on the Qt event loop.
 #pragma once
 
+#include <chrono>
+
 #include "screen/EventPump.h"
 
 namespace reduduz {
@@ -15,9 +17,13 @@ public:
 
     void ProcessEvents() override;
     void PaintPending() override;
+    /// Runs the event loop until one frame (16 ms) has passed since the previous step
+    /// ended, so that a label moves at the display's pace whatever the machine's speed.
+    void AnimationStep() override;
 
 private:
     SkinView* view_ = nullptr;
+    std::chrono::steady_clock::time_point lastStepEnd_{};
 };
 
 }  // namespace reduduz

@@ -12,6 +12,9 @@ public:
     virtual void ProcessEvents() = 0;
     /// Paints what changed now, without handling any input or timer.
     virtual void PaintPending() = 0;
+    /// One step of an animation (a flying or sliding label): runs the window's events for
+    /// about one display frame, so that the step is seen. Pending events once by default.
+    virtual void AnimationStep() { ProcessEvents(); }
 };
 
 }  // namespace reduduz

@@ -217,6 +217,9 @@ void FilterControls::Rebuild(ListSelector selector, SortOrder order)
     list_.RebuildSongList(selector, order);
     selector_ = selector;
     list_.ShowSongPage(0);
+    // Mouse input that came during the build is run now, with the window still disabled, so
+    // that it is dropped: a click aimed at a line of the old list must not act on the new one.
+    list_.DropPendingInput();
     screen_.SetEnabled(true);
 }
 

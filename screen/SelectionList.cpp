@@ -74,6 +74,13 @@ void SelectionList::RebuildSongList(ListSelector selector, SortOrder order)
     screen_("anzahl_gesamt").SetLeft(lefts.total).SetCaption(std::to_string(songs_.songCount));
 }
 
+void SelectionList::DropPendingInput()
+{
+    if (!screen_.Enabled()) {
+        pump_.ProcessEvents();
+    }
+}
+
 int SelectionList::SongOnLine(int line) const
 {
     const int item = offset_ + line;

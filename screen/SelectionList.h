@@ -44,6 +44,9 @@ public:
     /// A call from within those events, while a build runs, does nothing: the list under
     /// construction must not be built again.
     void RebuildSongList(ListSelector selector, SortOrder order);
+    /// Runs the window's pending events while the window is disabled, so that the mouse input
+    /// among them is dropped. Does nothing while the window is enabled.
+    void DropPendingInput();
     /// True while RebuildSongList runs.
     [[nodiscard]] bool Rebuilding() const noexcept { return rebuilding_; }
 

@@ -1,0 +1,172 @@
+// The playback engine: plays the queued songs one after another on the two players, runs the
+// 100 ms `zeit` tick (animation, remaining time, progress, play-list length, the three fades,
+// the quick-cancel bar, the automatic cross-fade and the end of a song) and offers the song
+// changes that the queue, the transport buttons and the seek controls call.
+//
+// Everything runs on the window thread. Song changes animate the title and process pending
+// window events, so a tick can run in the middle of another operation: the engine keeps
+// that safe by
+// - running only the animation and the quick-cancel countdown in a tick that arrives while
+//   the title flies out (the rest of the song change is not done yet);
+// - giving each queue entry an identity, so that an entry sliding out or a song being queued
+//   during a flight ends up in the right slot whatever the tick did to the queue meanwhile;
+// - counting the disables of the main window (WindowLock), so that a song change nested in a
+//   flight does not enable the window under it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio/Player.h"
+#include "catalogue/Library.h"
+#include "playback/FadeCurves.h"
+#include "playback/PlaybackState.h"
+#include "screen/EventPump.h"
+#include "screen/Screen.h"
+
+namespace reduduz {
+
+class PlaybackEngine {
+public:
+    /// Where `aktuell` rests, and how far it flies out at a song change.
+    static constexpr int TitleLeft = 2400;
+    static constexpr int TitleFlyOutEnd = 15000;
+    static constexpr int TitleFlyOutStep = 400;
+    static constexpr int PositionBarWidthTwips = 4980;
+    static constexpr int CancelBarWidth = 2190;
+    static constexpr int CancelTicks = 50;
+    static constexpr int AnimationPictures = 24;
+    static constexpr const char* ErrorText = "mp3-error";
+
+    /// Both players must outlive the engine; so must the screen, pump and library.
+    PlaybackEngine(Screen& screen, EventPump& pump, Library& library, std::array<Player*, 2> players);
+    PlaybackEngine(const PlaybackEngine&) = delete;
+    PlaybackEngine& operator=(const PlaybackEngine&) = delete;
+
+    [[nodiscard]] PlaybackState& State() noexcept { return state_; }
+    [[nodiscard]] const PlaybackState& State() const noexcept { return state_; }
+    [[nodiscard]] Screen& GetScreen() noexcept { return screen_; }
+    [[nodiscard]] EventPump& Pump() noexcept { return pump_; }
+    [[nodiscard]] Library& GetLibrary() noexcept { return library_; }
+    [[nodiscard]] Player& Active() { return *players_[static_cast<std::size_t>(state_.ActivePlayer)]; }
+    [[nodiscard]] Player& Other() { return *players_[static_cast<std::size_t>(state_.OtherPlayer)]; }
+    [[nodiscard]] Player& Instance(int index) { return *players_.at(static_cast<std::size_t>(index)); }
+
+    // The `zeit` timer: the program starts and stops its QTimer from the listener.
+    [[nodiscard]] bool ZeitEnabled() const noexcept { return zeitEnabled_; }
+    void SetZeitEnabled(bool enabled);
+    void OnZeitChanged(std::function<void(bool enabled)> listener) { zeitChanged_ = std::move(listener); }
+
+    /// The tick of `zeit`, every 100 ms while it is enabled. Never throws: a failing step runs
+    /// the "mp3-error" recovery.
+    void Tick() noexcept;
+
+    /// UserVolume, from the height of `lautstaerke2`.
+    [[nodiscard]] int UserVolume() const;
+    /// Nothing is loaded: `aktuell` shows "- no song selected -".
+    [[nodiscard]] bool Idle() const;
+    /// The paused layout is shown (the resume button `playbuttons1(4)` is visible).
+    [[nodiscard]] bool PausedLayout() const;
+    /// Shows `playbuttons1(0)` and `(2)` in place of `(4)` and `(5)` if the paused layout shows.
+    void RestoreRunningLayout();
+
+    // Engine operations. Those that touch a player throw PlayerError when it fails; the tick
+    // catches that, other callers go through Guarded().
+    void ApplyUserVolume();
+    void SwitchPlayer() noexcept;
+    /// Loads and plays `song` on ActivePlayer; counts the play on success.
+    void StartSong(int song);
+    void FlyOutTitle(int k);
+    void RemoveFromQueue(int k);
+    void PromoteQueued(int k);
+    void CancelCrossFade();
+    void StartCrossFade(int reference);
+    void PlayNextNow();
+    void ResetToIdle();
+    /// Applies the font rule of `zaehler` for `seconds` remaining and returns their text.
+    std::string ShowRemainingTime(long seconds);
+    /// The play-list length for `seconds` left of the current song; the position bar counts
+    /// the current song's cross-fade also with an empty queue.
+    void ShowPlaylistLength(long seconds, FadeCounting counting = FadeCounting::QueuedOnly);
+    /// The part of the idle reset that the end of the last song does: the song stops, the
+    /// tick ends, the title and progress go back to idle; the time texts stay.
+    void EndOfLastSong();
+
+    /// Runs an operation of a mouse handler. When a player fails inside it, `beforeRecovery`
+    /// runs (if given), then the recovery of the tick: "mp3-error" is shown and the next
+    /// queued song that starts plays, or the engine goes idle. Nothing escapes.
+    void Guarded(const std::function<void()>& operation,
+                 const std::function<void()>& beforeRecovery = {}) noexcept;
+
+    // The queue, with an identity per entry (see the file comment).
+    using EntryId = std::uint32_t;
+    [[nodiscard]] EntryId EntryAt(int slot) const { return entryIds_.at(static_cast<std::size_t>(slot)); }
+    /// The slot now holding the entry, or -1 once it has left the queue.
+    [[nodiscard]] int SlotOf(EntryId id) const noexcept;
+    /// Shows a song arriving in the first free slot (caption and song set, not yet counted);
+    /// returns its identity, or 0 when the queue is full.
+    EntryId ShowArriving(int song, const std::string& caption);
+    /// Counts the arriving entry: it takes the first free slot as the queue stands now.
+    void CommitArriving(EntryId id);
+    /// Moves the entry in slot `from` to slot `to`; the entries between move one slot
+    /// towards the gap it left.
+    void MoveQueued(int from, int to);
+
+    /// Disables the main window for the life of the lock; nested locks enable it once, when
+    /// the outermost ends, and only if it was enabled when that one began.
+    class WindowLock {
+    public:
+        explicit WindowLock(PlaybackEngine& engine);
+        ~WindowLock();
+        WindowLock(const WindowLock&) = delete;
+        WindowLock& operator=(const WindowLock&) = delete;
+
+    private:
+        PlaybackEngine& engine_;
+    };
+
+private:
+    void TickSteps();
+    void StepAnimation();
+    void StepRemainingTime();
+    void StepCrossFade();
+    void StepFadeOut();
+    void StepFadeIn();
+    void StepCancelBar();
+    void StepEndOfSong();
+    /// The "mp3-error" recovery: abandons the current song and starts the next queued one
+    /// that starts, or goes idle.
+    void Recover() noexcept;
+    /// A song change ends a manual fade that still runs (see the note in Engine.cpp).
+    void EndManualFades();
+    void EndFadeIn();
+    void CountStart(int song);
+    [[nodiscard]] const std::string& PathOf(int song) const;
+    void SetSlot(int slot, int song, const std::string& caption, EntryId id);
+
+    Screen& screen_;
+    EventPump& pump_;
+    Library& library_;
+    std::array<Player*, 2> players_;
+    PlaybackState state_;
+    std::array<EntryId, QueueSlots> entryIds_{};
+    EntryId nextEntryId_ = 1;
+    /// Songs whose start failed in the current recovery chain.
+    std::vector<int> failedStarts_;
+    int startedSongs_ = 0;
+    int titleFlights_ = 0;  ///< FlyOutTitle calls running
+    int windowLocks_ = 0;
+    bool enableAfterLocks_ = true;
+    bool zeitEnabled_ = false;
+    std::function<void(bool)> zeitChanged_;
+
+    // The elements written on every tick, looked up once.
+    ElementRef aktuell_, zaehler_, balken2_, playlistLength_, animation_, tcounter_, fading_,
+        errorInfo_, cancelBar_;
+    std::array<ElementRef, QueueSlots> playlist_;
+};
+
+}  // namespace reduduz
