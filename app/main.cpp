@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <functional>
 #include <iostream>
 
 #include "audio/AudioSystem.h"
@@ -16,6 +17,31 @@
 #include "screen/MusicBox.h"
 #include "settings/DataLocation.h"
 #include "startup/Startup.h"
+
+namespace {
+
+/// Runs `wake` before the view handles any mouse press or release.
+class MouseButtonsWake : public QObject {
+public:
+    MouseButtonsWake(QWidget& view, std::function<void()> wake) : wake_(std::move(wake))
+    {
+        view.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+            wake_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> wake_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,9 +81,21 @@ int main(int argc, char** argv)
     view.OnActivated([&box] { box.Activated(); });
     box.OnActivation([&startup](bool) { startup.Activated(); });
 
+    // `zeit2` ticks every 10 ms while it has work: a held fast-paging arrow or the click
+    // guard counting up. Only a press or release can give it work, so it sleeps in between.
     QTimer zeit2;
     zeit2.setInterval(10);
-    QObject::connect(&zeit2, &QTimer::timeout, [&box] { box.Zeit2Tick(); });
+    QObject::connect(&zeit2, &QTimer::timeout, [&box, &zeit2] {
+        box.Zeit2Tick();
+        if (!box.Zeit2Wanted()) {
+            zeit2.stop();
+        }
+    });
+    MouseButtonsWake wake(view, [&zeit2] {
+        if (!zeit2.isActive()) {
+            zeit2.start();
+        }
+    });
     zeit2.start();
 
     // The geometry too, for window systems without a window manager to honour full screen.

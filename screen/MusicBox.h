@@ -50,6 +50,9 @@ public:
 
     /// The `zeit2` tick, every 10 ms for the whole run.
     void Zeit2Tick();
+    /// False while a `zeit2` tick would change nothing until the next mouse press or release:
+    /// the program then lets the timer sleep.
+    [[nodiscard]] bool Zeit2Wanted() const { return selection_.Zeit2Wanted(); }
 
     /// The pointer crossed the bare window: the song information of the list line and of the
     /// current or queued song is cleared.

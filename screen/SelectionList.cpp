@@ -162,6 +162,11 @@ void SelectionList::Arrow(int index)
     }
 }
 
+bool SelectionList::Zeit2Wanted() const
+{
+    return arrows_.Pressed(4) == 1 || arrows_.Pressed(5) == 1 || clickGuard_ < ClickGuardLimit + 1;
+}
+
 void SelectionList::Zeit2Tick()
 {
     if (fastPageBusy_ == 0) {

@@ -61,6 +61,9 @@ public:
     /// guard count-up.
     void Zeit2Tick();
     [[nodiscard]] bool FastPageBusy() const noexcept { return fastPageBusy_ != 0; }
+    /// Whether the `zeit2` tick has anything to do: a fast-paging arrow is held or the click
+    /// guard still counts. Only a mouse press or release can make it true again.
+    [[nodiscard]] bool Zeit2Wanted() const;
 
     [[nodiscard]] int ClickGuardCounter() const noexcept { return clickGuard_; }
     void SetClickGuardCounter(int value) noexcept { clickGuard_ = value; }

@@ -278,5 +278,33 @@ TEST_F(SelectionListTest, RebuildProcessesEventsAboutOncePerFrame)
     EXPECT_EQ(box.Selection().Count(), 20000);
 }
 
+// The program lets `zeit2` sleep whenever a tick would change nothing: then nothing may be
+// left for a tick to do.
+TEST_F(SelectionListTest, Zeit2IsWantedOnlyWhileAnArrowIsHeldOrTheGuardCounts)
+{
+    FillNumbered(100);
+    ShowAllSongs();
+    SelectionList& list = box.Selection();
+    list.SetClickGuardCounter(SelectionList::ClickGuardStart);
+    EXPECT_FALSE(box.Zeit2Wanted());
+
+    list.SetClickGuardCounter(0);  // a list click was taken
+    int ticks = 0;
+    while (box.Zeit2Wanted() && ticks < 100) {
+        box.Zeit2Tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, SelectionList::ClickGuardLimit + 1);
+    EXPECT_GT(list.ClickGuardCounter(), SelectionList::ClickGuardLimit);
+
+    for (int arrow : {4, 5}) {
+        const Element& e = screen.Get(IndexedName("pfeilbutton1", arrow));
+        screen.MousePress(e.rect.left + 10, e.rect.top + 10, MouseButton::Left);
+        EXPECT_TRUE(box.Zeit2Wanted()) << arrow;
+        screen.MouseRelease(e.rect.left + 10, e.rect.top + 10, MouseButton::Left);
+        EXPECT_FALSE(box.Zeit2Wanted()) << arrow;
+    }
+}
+
 }  // namespace
 }  // namespace reduduz
