@@ -127,14 +127,19 @@ void PlayQueue::FlyAndBack(int line, ElementRef target, const std::function<void
     FlyLabel(label, left, top, size, engine_.Pump());
 }
 
-void PlayQueue::PlayAtOnce(int line, int song)
+void PlayQueue::FlyToTitle(int line, int song)
 {
-    PlaybackEngine::WindowLock lock(engine_);
     screen_("fehlerinfo").SetCaption("");
     ElementRef title = screen_("aktuell");
     FlyAndBack(line, title, [&] { title.SetCaption(screen_("auswahl", line).Caption()); });
+    engine_.State().CurrentSong = song;
+}
+
+void PlayQueue::PlayAtOnce(int line, int song)
+{
+    PlaybackEngine::WindowLock lock(engine_);
+    FlyToTitle(line, song);
     PlaybackState& state = engine_.State();
-    state.CurrentSong = song;
     engine_.Guarded([&] {
         engine_.StartSong(song);
         state.Playing = true;
@@ -169,11 +174,8 @@ void PlayQueue::ListDrop(int line, int song, Point release)
     }
     screen_.SetPointer(PointerPlain);
     PlaybackEngine::WindowLock lock(engine_);
-    screen_("fehlerinfo").SetCaption("");
-    ElementRef title = screen_("aktuell");
-    FlyAndBack(line, title, [&] { title.SetCaption(screen_("auswahl", line).Caption()); });
+    FlyToTitle(line, song);
     PlaybackState& state = engine_.State();
-    state.CurrentSong = song;
     engine_.SetZeitEnabled(false);
     engine_.Guarded([&] {
         engine_.Active().stop();

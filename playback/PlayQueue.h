@@ -47,6 +47,9 @@ private:
     void ShowSongInfo(int song);
     void HideCancelBar();
 
+    /// Clears the error, flies list line `line` to the title and back, leaving its text
+    /// there, and makes `song` the current song.
+    void FlyToTitle(int line, int song);
     void PlayAtOnce(int line, int song);
     void Enqueue(int line, int song);
     void ListDrop(int line, int song, Point release);
