@@ -36,10 +36,6 @@ int LoadStore(const std::filesystem::path& store, RegistryDocument& document, st
         problem = std::error_code(error, std::generic_category()).message();
         return error;
     }
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        document = {};
-        return 0;
-    }
     auto parsed = ParseRegistryDocument(text);
     if (!parsed.document) {
         problem = parsed.problem;

@@ -185,6 +185,50 @@ TEST_F(SettingsFile, AFileThatIsNotOursIsNeitherUsedNorOverwritten)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(SettingsFile, AnExportOfTheFormatLoadsAndTheNextSaveWritesOurOwnForm)
+{
+    // A key with the panel locked, as a registry editor exports it or a user annotates it.
+    const std::string body =
+        "[HKEY_LOCAL_MACHINE\\software\\Zazozazi\\Reduduz]\r\n"
+        "\"Version\"=\"1.0\"\r\n"
+        "\"Fading_Start\"=dword:00000014\r\n"
+        "; the panel is locked\r\n"
+        "\"Config-Password\"=dword:00000001\r\n"
+        "\"Config-Passstring\"=\"abc\"\r\n";
+    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const auto utf16 = [](const std::string& ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : ascii) {
+            bytes += c;
+            bytes += '\0';
+        }
+        return bytes;
+    };
+    const std::pair<const char*, std::string> files[] = {
+        {"comments", header + "; saved by hand\r\n" + body},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + header + body},
+        {"UTF-16LE", utf16(header + body)},
+    };
+    for (const auto& [what, file] : files) {
+        WriteBytes(location.registryFile, file);
+        Settings settings;
+        ASSERT_EQ(Load(settings), LoadResult::Loaded) << what << ": " << diagnostics.str();
+        EXPECT_EQ(settings.fadingStart, 20) << what;
+        EXPECT_EQ(settings.configPassword, 1) << what;
+        EXPECT_TRUE(PasswordMatches(settings, "abc")) << what;
+
+        ASSERT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Saved) << what;
+        const std::string saved = ReadBytes(location.registryFile);
+        EXPECT_EQ(saved.rfind(header + "[HKEY_LOCAL_MACHINE", 0), 0U) << what << ": " << saved;
+        Settings loaded;
+        ASSERT_EQ(Load(loaded), LoadResult::Loaded) << what;
+        EXPECT_EQ(loaded.configPassword, 1) << what;
+        EXPECT_TRUE(PasswordMatches(loaded, "abc")) << what;
+    }
+    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(SettingsFile, AnEmptyFileIsTreatedAsNoKey)
 {
     WriteBytes(location.registryFile, "");
