@@ -1,9 +1,15 @@
 #include "settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <sstream>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "settings/Password.h"
@@ -237,7 +243,7 @@ TEST_F(SettingsFile, AnEmptyFileIsTreatedAsNoKey)
     EXPECT_EQ(ReadBytes(location.registryFile), kDefaultStore);
 }
 
-TEST_F(SettingsFile, FailedWritesShowTwoMessagesPerValueAndTheStartGoesOn)
+TEST_F(SettingsFile, AFailedOpenShowsTheTwoMessagesOncePerWriteAndTheStartGoesOn)
 {
     // A plain file where the settings directory should be: nothing can be created there.
     const auto blocked = home.Path() / "blocked";
@@ -246,13 +252,74 @@ TEST_F(SettingsFile, FailedWritesShowTwoMessagesPerValueAndTheStartGoesOn)
     Settings settings;
     EXPECT_EQ(Load(settings), LoadResult::CreatedDefaults);
     EXPECT_EQ(settings.fadingStart, 15);
-    ASSERT_EQ(messages.shown.size(), 20U);
-    EXPECT_EQ(messages.shown[0].text, "RegOpenKey error - " + std::to_string(ENOTDIR));
-    EXPECT_EQ(messages.shown[1].text, "SetValue error - " + std::to_string(EBADF));
+    const std::vector<std::string> expected = {"RegOpenKey error - " + std::to_string(ENOTDIR),
+                                               "SetValue error - " + std::to_string(EBADF)};
+    EXPECT_EQ(messages.Texts(), expected);
 
     messages.shown.clear();
     EXPECT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Failed);
-    EXPECT_EQ(messages.shown.size(), 20U);
+    EXPECT_EQ(messages.Texts(), expected);
+}
+
+TEST_F(SettingsFile, ASaveThatCannotBeWrittenKeepsTheOldFileWholeAndSaysSoOnce)
+{
+    Settings settings;
+    ASSERT_EQ(Load(settings), LoadResult::CreatedDefaults);
+    const std::string before = ReadBytes(location.registryFile);
+
+    // A child process whose file size limit stops the write part way, as a full disk would.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        settings.fading = 1;
+        settings.configPassword = 1;
+        RecordingMessageBoxes childMessages;
+        const SaveResult result = SaveSettings(settings, location, childMessages, diagnostics);
+        const bool once = childMessages.Texts() == std::vector<std::string>{"SetValue error - " + std::to_string(EFBIG)};
+        _exit(result == SaveResult::Failed && once ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with one message";
+    EXPECT_EQ(ReadBytes(location.registryFile), before);
+    EXPECT_EQ(test::NamesIn(home.Path()), std::vector<std::string>{"Reduduz.reg"});
+}
+
+TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
+{
+    Settings saved;
+    ASSERT_EQ(Load(saved), LoadResult::CreatedDefaults);
+    saved.fading = 1;
+    saved.fadingStart = 2;
+    saved.fadingLength = 3;
+    saved.inFadingLength = 4;
+    saved.outFadingLength = 5;
+    saved.cancel = 6;
+    saved.extendedMode = 7;
+    saved.configPassword = 8;
+    saved.configPassstring = "$argon2id$9";
+    ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
+    EXPECT_EQ(ReadBytes(location.registryFile),
+              std::string(kStoreStart) +
+                  "\"Version\"=\"1.0\"\r\n\"Fading\"=dword:00000001\r\n\"Fading_Start\"=dword:00000002\r\n"
+                  "\"Fading_Length\"=dword:00000003\r\n\"InFading_Length\"=dword:00000004\r\n"
+                  "\"OutFading_Length\"=dword:00000005\r\n\"Cancel\"=dword:00000006\r\n"
+                  "\"Extended-Mode\"=dword:00000007\r\n\"Config-Password\"=dword:00000008\r\n"
+                  "\"Config-Passstring\"=\"$argon2id$9\"\r\n\r\n");
+
+    Settings loaded;
+    ASSERT_EQ(Load(loaded), LoadResult::Loaded);
+    const auto fields = [](const Settings& s) {
+        return std::tuple(s.fading, s.fadingStart, s.fadingLength, s.inFadingLength, s.outFadingLength, s.cancel,
+                          s.extendedMode, s.configPassword, s.configPassstring);
+    };
+    EXPECT_EQ(fields(loaded), fields(saved));
 }
 
 TEST(PasswordTerminator, OnlyTheTrailingZeroIsRemoved)
