@@ -1,12 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include <sstream>
 #include <tuple>
@@ -267,26 +262,16 @@ TEST_F(SettingsFile, ASaveThatCannotBeWrittenKeepsTheOldFileWholeAndSaysSoOnce)
     ASSERT_EQ(Load(settings), LoadResult::CreatedDefaults);
     const std::string before = ReadBytes(location.registryFile);
 
-    // A child process whose file size limit stops the write part way, as a full disk would.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 100;
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = test::InChildWithFileSizeLimit(100, [&] {
         settings.fading = 1;
         settings.configPassword = 1;
         RecordingMessageBoxes childMessages;
         const SaveResult result = SaveSettings(settings, location, childMessages, diagnostics);
-        const bool once = childMessages.Texts() == std::vector<std::string>{"SetValue error - " + std::to_string(EFBIG)};
-        _exit(result == SaveResult::Failed && once ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with one message";
+        const bool once =
+            childMessages.Texts() == std::vector<std::string>{"SetValue error - " + std::to_string(EFBIG)};
+        return result == SaveResult::Failed && once ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "the save did not fail with one message";
     EXPECT_EQ(ReadBytes(location.registryFile), before);
     EXPECT_EQ(test::NamesIn(home.Path()), std::vector<std::string>{"Reduduz.reg"});
 }
