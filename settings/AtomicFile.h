@@ -15,11 +15,20 @@ enum class FileAccess {
 
 /// Replaces the file by the given contents through a temporary file in the same directory,
 /// flushed to disk and renamed over the old one, so that a crash or a full disk leaves either
-/// the old file or the new one, never a mix. Returns 0, or the errno of the step that failed;
-/// on failure the old file is untouched and no temporary file is left behind. A file that may
-/// not be written (read-only) is not replaced; a symbolic link stays and its target is replaced.
+/// the old file or the new one, never a mix. The temporary file has no name until it is
+/// complete, so a crash while writing leaves nothing behind (RemoveStaleTemporaryFiles covers
+/// the moment between naming and renaming, and file systems without unnamed files). Returns 0,
+/// or the errno of the step that failed; on failure the old file is untouched and no temporary
+/// file is left behind. A file that may not be written (read-only) is not replaced; a symbolic
+/// link stays and its target is replaced.
 [[nodiscard]] int WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                                       FileAccess access) noexcept;
+
+/// Removes the temporary files that writes of this file left behind when their process died
+/// between naming the temporary file and renaming it: files named like ours for this file,
+/// beside it (or beside the file a symbolic link points to), plain, of this user, and locked by
+/// no living process. Nothing else is touched; failures are ignored. Call it at start.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& file) noexcept;
 
 /// Reads a whole file into contents. Returns 0, or the errno of the step that failed (EFBIG
 /// when the file is longer than limit bytes).

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "settings/AtomicFile.h"
+
 namespace reduduz {
 
 namespace {
@@ -104,6 +106,13 @@ std::filesystem::path JoinFileName(const std::filesystem::path& directory, const
     }
     // operator/ adds a separator only where the directory does not already end with one.
     return directory / fileName;
+}
+
+void RemoveStaleTemporaryFiles(const DataLocation& location) noexcept
+{
+    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile}) {
+        RemoveStaleTemporaryFiles(*file);
+    }
 }
 
 }  // namespace reduduz

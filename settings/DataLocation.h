@@ -18,6 +18,10 @@ struct DataLocation {
     [[nodiscard]] static DataLocation InDirectory(const std::filesystem::path& directory);
 };
 
+/// Removes what interrupted saves left of the three files: see RemoveStaleTemporaryFiles in
+/// AtomicFile.h. Called once at start, before anything is read or written.
+void RemoveStaleTemporaryFiles(const DataLocation& location) noexcept;
+
 /// Looks up an environment variable; nullopt when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 

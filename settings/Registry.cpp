@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "settings/AtomicFile.h"
@@ -36,10 +37,6 @@ int LoadStore(const std::filesystem::path& store, RegistryDocument& document, st
         problem = std::error_code(error, std::generic_category()).message();
         return error;
     }
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        document = {};
-        return 0;
-    }
     auto parsed = ParseRegistryDocument(text);
     if (!parsed.document) {
         problem = parsed.problem;
@@ -64,6 +61,25 @@ std::int16_t Clamp16(std::int64_t n) noexcept
 {
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int16_t>::min(),
                                                               std::numeric_limits<std::int16_t>::max()));
+}
+
+/// The entry that stores the value as its type says; nullopt for a type that stores nothing.
+std::optional<RegistryEntry> EntryToStore(const NamedValue& value)
+{
+    RegistryEntry entry{std::string(value.name), value.type, {}};
+    if (value.type == kRegistryText) {
+        entry.data = ValueAsText(value.value);
+        entry.data.push_back('\0');
+    } else if (value.type == kRegistryNumber) {
+        const auto* number = std::get_if<std::int32_t>(&value.value);
+        const auto bits = static_cast<std::uint32_t>(number != nullptr ? *number : ValueAsSetting(value.value));
+        for (int shift = 0; shift < 32; shift += 8) {
+            entry.data.push_back(static_cast<char>((bits >> shift) & 0xFF));
+        }
+    } else {
+        return std::nullopt;
+    }
+    return entry;
 }
 
 }  // namespace
@@ -168,11 +184,18 @@ int QueryStoredValue(const RegistryKey& key, std::string_view valueName, Registr
 bool WriteSetting(const std::filesystem::path& store, std::string_view keyPath, std::string_view valueName,
                   const RegistryValue& value, std::uint32_t type, Hive hive, MessageBoxes& messages)
 {
+    const NamedValue one{valueName, value, type};
+    return WriteSettings(store, keyPath, std::span(&one, 1), hive, messages);
+}
+
+bool WriteSettings(const std::filesystem::path& store, std::string_view keyPath, std::span<const NamedValue> values,
+                   Hive hive, MessageBoxes& messages)
+{
     RegistryKey key;
     if (int error = OpenRegistryKey(store, keyPath, hive, key); error != 0) {
         ShowError(messages, "RegOpenKey error - ", error);
     }
-    const int error = StoreValue(key, valueName, type, value);
+    const int error = StoreValues(key, values);
     if (error != 0) {
         ShowError(messages, "SetValue error - ", error);
     }
@@ -181,29 +204,27 @@ bool WriteSetting(const std::filesystem::path& store, std::string_view keyPath, 
 
 int StoreValue(RegistryKey& key, std::string_view valueName, std::uint32_t type, const RegistryValue& value)
 {
+    const NamedValue one{valueName, value, type};
+    return StoreValues(key, std::span(&one, 1));
+}
+
+int StoreValues(RegistryKey& key, std::span<const NamedValue> values)
+{
     if (!key.valid_) {
         return EBADF;
     }
-    RegistryEntry entry{std::string(valueName), type, {}};
-    if (type == kRegistryText) {
-        entry.data = ValueAsText(value);
-        entry.data.push_back('\0');
-    } else if (type == kRegistryNumber) {
-        std::int32_t number = 0;
-        if (const auto* n = std::get_if<std::int32_t>(&value)) {
-            number = *n;
-        } else {
-            number = ValueAsSetting(value);
+    RegistryDocument updated = key.document_;
+    RegistrySection& section = *updated.FindSection(key.sectionPath_);
+    bool changed = false;
+    for (const auto& value : values) {
+        if (auto entry = EntryToStore(value)) {
+            section.Set(std::move(*entry));
+            changed = true;
         }
-        const auto bits = static_cast<std::uint32_t>(number);
-        for (int shift = 0; shift < 32; shift += 8) {
-            entry.data.push_back(static_cast<char>((bits >> shift) & 0xFF));
-        }
-    } else {
+    }
+    if (!changed) {
         return 0;
     }
-    RegistryDocument updated = key.document_;
-    updated.FindSection(key.sectionPath_)->Set(std::move(entry));
     if (int error = SaveStore(key.store_, updated); error != 0) {
         return error;
     }

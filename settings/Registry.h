@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -30,6 +31,13 @@ inline constexpr int kUnsupportedValueType = -1;
 /// or a signed 32-bit number.
 using RegistryValue = std::variant<std::monostate, std::string, std::int32_t>;
 
+/// One value of a write of several.
+struct NamedValue {
+    std::string_view name;
+    RegistryValue value;
+    std::uint32_t type = kRegistryText;  ///< kRegistryText or kRegistryNumber; others store nothing
+};
+
 /// An open key: the store's contents as they were when it was opened. An invalid key is what
 /// a failed open leaves; every operation on it fails with EBADF.
 class RegistryKey {
@@ -39,7 +47,7 @@ public:
 private:
     friend int OpenRegistryKey(const std::filesystem::path&, std::string_view, Hive, RegistryKey&);
     friend int QueryStoredValue(const RegistryKey&, std::string_view, RegistryValue&);
-    friend int StoreValue(RegistryKey&, std::string_view, std::uint32_t, const RegistryValue&);
+    friend int StoreValues(RegistryKey&, std::span<const NamedValue>);
 
     bool valid_ = false;
     std::filesystem::path store_;
@@ -78,9 +86,18 @@ bool WriteSetting(const std::filesystem::path& store, std::string_view keyPath,
                   std::string_view valueName, const RegistryValue& value, std::uint32_t type,
                   Hive hive, MessageBoxes& messages);
 
+/// WriteSetting for several values at once: the key is opened once and the store file replaced
+/// once, so afterwards it holds all of the values or none of them. The two messages are shown
+/// once for the whole write. Returns true when every value was stored.
+bool WriteSettings(const std::filesystem::path& store, std::string_view keyPath,
+                   std::span<const NamedValue> values, Hive hive, MessageBoxes& messages);
+
 /// Type 1: the text and one zero character; type 4: the value as a signed 32-bit number. Other
 /// types store nothing and return 0. The store file is rewritten atomically with mode 0600.
 int StoreValue(RegistryKey& key, std::string_view valueName, std::uint32_t type, const RegistryValue& value);
+
+/// StoreValue for several values in one atomic rewrite of the store file: all or none are stored.
+int StoreValues(RegistryKey& key, std::span<const NamedValue> values);
 
 /// A value read as text: a number gives its decimal digits, empty gives "".
 [[nodiscard]] std::string ValueAsText(const RegistryValue& value);

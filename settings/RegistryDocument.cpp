@@ -10,11 +10,81 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kNewLine = "\r\n";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
 /// Why a line is not ours; carried out of the nested parsing helpers.
 struct NotOurs {
     std::string reason;
 };
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+/// UTF-16LE bytes (an even number of them) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes)
+{
+    const auto unitAt = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unitAt(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unitAt(i + 2) >= 0xDC00 &&
+            unitAt(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+struct DecodedText {
+    std::string text;
+    bool wasUtf16 = false;
+};
+
+/// The file's text in our own encoding. A byte order mark says how the file is written: the
+/// format's own export is UTF-16LE, other writers use UTF-8; both become the bytes that our
+/// files hold (UTF-8, the system's encoding). Without a mark the bytes are taken as they are.
+DecodedText DecodeRegistryText(std::string_view bytes)
+{
+    if (bytes.starts_with(kUtf16LeMark)) {
+        bytes.remove_prefix(kUtf16LeMark.size());
+        if (bytes.size() % 2 != 0) {
+            throw NotOurs{"UTF-16 text with an odd number of bytes"};
+        }
+        return {Utf16LeToUtf8(bytes), true};
+    }
+    if (bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
+    }
+    return {std::string(bytes), false};
+}
+
+/// Registry types whose data is text: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ.
+bool IsTextType(std::uint32_t type) noexcept { return type == kRegistryText || type == 2 || type == 7; }
 
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
@@ -136,7 +206,7 @@ std::string ReadHexBytes(std::string_view data, const std::vector<std::string_vi
 }
 
 RegistryEntry ReadValueLine(std::string_view line, const std::vector<std::string_view>& lines,
-                            std::size_t& lineIndex)
+                            std::size_t& lineIndex, bool wideTexts)
 {
     RegistryEntry entry;
     if (line.front() == '@') {
@@ -172,15 +242,19 @@ RegistryEntry ReadValueLine(std::string_view line, const std::vector<std::string
         }
         entry.type = ReadHexNumber(line.substr(4, close - 4), 8);
         entry.data = ReadHexBytes(line.substr(close + 2), lines, lineIndex);
+        // A UTF-16 file holds the data of its texts in UTF-16 as well.
+        if (wideTexts && IsTextType(entry.type) && entry.data.size() % 2 == 0) {
+            entry.data = Utf16LeToUtf8(entry.data);
+        }
     } else {
         throw NotOurs{"unknown kind of value"};
     }
     return entry;
 }
 
-RegistryDocument ParseLines(const std::vector<std::string_view>& lines)
+RegistryDocument ParseLines(const std::vector<std::string_view>& lines, bool wideTexts)
 {
-    if (lines.empty() || lines.front() != kHeader) {
+    if (lines.empty() || TrimBlanks(lines.front()) != kHeader) {
         throw NotOurs{"line 1: not the header \"" + std::string(kHeader) + "\""};
     }
     RegistryDocument document;
@@ -190,8 +264,8 @@ RegistryDocument ParseLines(const std::vector<std::string_view>& lines)
         const std::size_t lineNumber = i + 1;
         try {
             const std::string_view line = TrimBlanks(lines[i]);
-            if (line.empty()) {
-                continue;
+            if (line.empty() || line.front() == ';') {
+                continue;  // a blank line or a comment
             }
             if (line.front() == '[') {
                 if (line.back() != ']' || line.size() < 3 || line[1] == '-') {
@@ -212,7 +286,7 @@ RegistryDocument ParseLines(const std::vector<std::string_view>& lines)
             if (document.sections.empty()) {
                 throw NotOurs{"value outside any key"};
             }
-            document.sections[current].Set(ReadValueLine(line, lines, i));
+            document.sections[current].Set(ReadValueLine(line, lines, i, wideTexts));
         } catch (const NotOurs& problem) {
             if (problem.reason.rfind("line ", 0) == 0) {
                 throw;
@@ -329,7 +403,11 @@ RegistrySection* RegistryDocument::FindSection(std::string_view path)
 RegistryParse ParseRegistryDocument(std::string_view text)
 {
     try {
-        return {ParseLines(SplitLines(text)), {}};
+        const DecodedText decoded = DecodeRegistryText(text);
+        if (decoded.text.find_first_not_of(" \t\r\n") == std::string::npos) {
+            return {RegistryDocument{}, {}};
+        }
+        return {ParseLines(SplitLines(decoded.text), decoded.wasUtf16), {}};
     } catch (const NotOurs& problem) {
         return {std::nullopt, problem.reason};
     }

@@ -7,7 +7,10 @@
 //   "Fading"=dword:00000000
 //
 // Values keep their registry type and raw data bytes, so a text value holds its terminating
-// zero just as the registry does. Texts are 8-bit, as the data files are.
+// zero just as the registry does. Texts are bytes in the system's encoding, as the data files
+// are. Files of other writers may begin with a UTF-8 byte order mark, or be UTF-16LE with one
+// (the format's own export encoding); they are read into the same bytes. Writing is always
+// 8-bit, without a mark.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +54,9 @@ struct RegistryParse {
     std::string problem;                       ///< why not, with the line number
 };
 
-/// Reads the .reg text (CR LF or LF line ends). Any line this format does not describe -
-/// a wrong header, comments, deletions, garbage - makes the whole text "not ours".
+/// Reads the .reg text (CR LF or LF line ends; blank lines and ";" comment lines are skipped).
+/// A text of blanks only is an empty document. Any other line this format does not describe -
+/// a wrong header, deletions, garbage - makes the whole text "not ours".
 [[nodiscard]] RegistryParse ParseRegistryDocument(std::string_view text);
 
 /// Writes the document in the same format with CR LF line ends. Texts that are one zero-ended

@@ -1,7 +1,11 @@
 #include "settings/SettingsStore.h"
 
 #include <iostream>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "settings/Password.h"
 #include "settings/Registry.h"
@@ -10,13 +14,16 @@ namespace reduduz {
 
 namespace {
 
-/// The nine values after Version, in their read and write order.
-struct NumberSetting {
+/// A value of the settings key and the field of Settings that holds it: a text or a number.
+struct StoredSetting {
     const char* name;
-    std::int16_t Settings::*field;
+    std::variant<std::string Settings::*, std::int16_t Settings::*> field;
 };
 
-constexpr NumberSetting kNumberSettings[] = {
+/// The values of the settings key in their read and write order; Version comes first.
+/// A new value is one line here and its field in Settings.
+constexpr StoredSetting kStoredSettings[] = {
+    {"Version", &Settings::versionText},
     {"Fading", &Settings::fading},
     {"Fading_Start", &Settings::fadingStart},
     {"Fading_Length", &Settings::fadingLength},
@@ -25,10 +32,9 @@ constexpr NumberSetting kNumberSettings[] = {
     {"Cancel", &Settings::cancel},
     {"Extended-Mode", &Settings::extendedMode},
     {"Config-Password", &Settings::configPassword},
+    {"Config-Passstring", &Settings::configPassstring},
 };
-
-constexpr const char* kVersion = "Version";
-constexpr const char* kPassstring = "Config-Passstring";
+static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 
 void SetDefaults(Settings& settings)
 {
@@ -37,18 +43,33 @@ void SetDefaults(Settings& settings)
     settings = defaults;
 }
 
-/// Writes every value in the stored order; true when all of them were written.
+/// Every value in the stored order, as one replacement of the store file: a crash or a failed
+/// write leaves the values of the last complete save. True when all of them were written.
 bool WriteAll(const Settings& settings, const std::filesystem::path& store, MessageBoxes& messages)
 {
-    bool allWritten =
-        WriteSetting(store, kSettingsKeyPath, kVersion, settings.versionText, kRegistryText, Hive::LocalMachine, messages);
-    for (const auto& number : kNumberSettings) {
-        allWritten &= WriteSetting(store, kSettingsKeyPath, number.name, std::int32_t{settings.*number.field},
-                                   kRegistryNumber, Hive::LocalMachine, messages);
+    std::vector<NamedValue> values;
+    for (const auto& stored : kStoredSettings) {
+        if (const auto* text = std::get_if<std::string Settings::*>(&stored.field)) {
+            values.push_back({stored.name, settings.**text, kRegistryText});
+        } else {
+            values.push_back({stored.name, std::int32_t{settings.*std::get<std::int16_t Settings::*>(stored.field)},
+                              kRegistryNumber});
+        }
     }
-    allWritten &= WriteSetting(store, kSettingsKeyPath, kPassstring, settings.configPassstring, kRegistryText,
-                               Hive::LocalMachine, messages);
-    return allWritten;
+    return WriteSettings(store, kSettingsKeyPath, values, Hive::LocalMachine, messages);
+}
+
+/// Reads every value after Version into its field; a missing number gives 0, a missing text "".
+void ReadAllButVersion(Settings& settings, const std::filesystem::path& store)
+{
+    for (const auto& stored : std::span(kStoredSettings).subspan(1)) {
+        const RegistryValue value = ReadSetting(store, kSettingsKeyPath, stored.name, Hive::LocalMachine);
+        if (const auto* text = std::get_if<std::string Settings::*>(&stored.field)) {
+            settings.**text = ValueAsText(value);
+        } else {
+            settings.*std::get<std::int16_t Settings::*>(stored.field) = ValueAsSetting(value);
+        }
+    }
 }
 
 }  // namespace
@@ -65,14 +86,10 @@ LoadResult LoadSettings(Settings& settings, const DataLocation& location, Messag
         return LoadResult::NotOurFile;
     }
 
-    const std::string version = ValueAsText(ReadSetting(store, kSettingsKeyPath, kVersion, Hive::LocalMachine));
+    const std::string version =
+        ValueAsText(ReadSetting(store, kSettingsKeyPath, kStoredSettings[0].name, Hive::LocalMachine));
     if (!version.empty()) {
-        for (const auto& number : kNumberSettings) {
-            settings.*number.field =
-                ValueAsSetting(ReadSetting(store, kSettingsKeyPath, number.name, Hive::LocalMachine));
-        }
-        settings.configPassstring =
-            ValueAsText(ReadSetting(store, kSettingsKeyPath, kPassstring, Hive::LocalMachine));
+        ReadAllButVersion(settings, store);
         return LoadResult::Loaded;
     }
 

@@ -18,7 +18,7 @@ enum class LoadResult {
 
 /// Reads the settings, or sets the defaults and creates the key with them. The password text
 /// comes with the terminating zero of its read; see RemovePasswordTerminator.
-/// Failed writes of the defaults show the registry layer's messages.
+/// A failed write of the defaults shows the registry layer's messages once.
 LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages,
                         std::ostream& diagnostics);
 LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages);
@@ -29,12 +29,14 @@ void RemovePasswordTerminator(Settings& settings) noexcept;
 
 enum class SaveResult {
     Saved,
-    Failed,      ///< at least one value was not written (its messages were shown)
+    Failed,      ///< nothing was written (the messages were shown)
     NotOurFile,  ///< the file is something else and was not overwritten (one line on diagnostics)
 };
 
-/// Writes all ten values. A password still held as plain text (from an older settings file)
-/// is replaced by its hash first, in memory and on disk.
+/// Writes all the values in one atomic replacement of the settings file: afterwards it holds
+/// either all of them or, when the write fails, the old file whole; a failure shows the
+/// registry layer's messages once for the whole save. A password still held as plain text
+/// (from an older settings file) is replaced by its hash first, in memory and on disk.
 SaveResult SaveSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages,
                         std::ostream& diagnostics);
 SaveResult SaveSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages);

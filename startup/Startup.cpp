@@ -57,6 +57,7 @@ void Startup::Run()
     // The full-screen window with its "scanning songs" line is painted before the long work.
     box.Pump().ProcessEvents();
 
+    RemoveStaleTemporaryFiles(context_.location);
     LoadSettings(library.settings, context_.location, context_.messages);
     RemovePasswordTerminator(library.settings);
     ReadDataFiles(library.directories, library.groups, context_.location);

@@ -170,22 +170,11 @@ TEST(DataFileWriting, AWriteThatStopsHalfWayLeavesTheOldFileWhole)
     const std::string old = " 1 \r\n(S) /old\r\n";
     WriteBytes(location.dirsFile, old);
 
-    // A child process whose file size limit stops the write after a few bytes, as a full disk would.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = test::InChildWithFileSizeLimit(8, [&] {
         const auto failure = WriteDataFiles({Entries(50, "(S) /music/new")}, {}, location);
-        _exit(failure ? failure->error : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+        return failure ? failure->error : 0;
+    });
+    EXPECT_EQ(status, EFBIG);
     EXPECT_EQ(ReadBytes(location.dirsFile), old);
     EXPECT_EQ(NamesIn(home.Path()), Entries{"dirs.dat"});
 }

@@ -120,20 +120,44 @@ TEST_F(RegistryLayer, StoreValueWritesTextsWithOneZeroAndNumbersAsFourBytes)
     EXPECT_EQ(Read("Fading_Start"), RegistryValue(std::int32_t{-1}));
 }
 
-TEST_F(RegistryLayer, AFailedOpenShowsBothMessages)
+TEST_F(RegistryLayer, SeveralValuesAreStoredInOneWrite)
+{
+    ASSERT_EQ(CreateSettingsKey(store, kSettingsKeyPath, Hive::LocalMachine), 0);
+    const NamedValue values[] = {
+        {"Version", std::string("1.0"), kRegistryText},
+        {"Fading", std::int32_t{1}, kRegistryNumber},
+        {"Blob", std::string("x"), kRegistryBinary},  // stores nothing
+        {"Config-Passstring", std::string("h"), kRegistryText},
+    };
+    EXPECT_TRUE(WriteSettings(store, kSettingsKeyPath, values, Hive::LocalMachine, messages));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadBytes(store), "Windows Registry Editor Version 5.00\r\n\r\n" + std::string(kKeyLine) +
+                                    "\"Version\"=\"1.0\"\r\n\"Fading\"=dword:00000001\r\n"
+                                    "\"Config-Passstring\"=\"h\"\r\n\r\n");
+}
+
+TEST_F(RegistryLayer, AFailedOpenShowsBothMessagesOncePerWrite)
 {
     // The store's directory is a plain file, so the key can be neither created nor opened.
     WriteBytes(directory.Path() / "Zazozazi", "not a directory");
     EXPECT_NE(CreateSettingsKey(store, kSettingsKeyPath, Hive::LocalMachine), 0);
+    const std::vector<std::string> expected = {"RegOpenKey error - " + std::to_string(ENOTDIR),
+                                               "SetValue error - " + std::to_string(EBADF)};
+
     EXPECT_FALSE(WriteSetting(store, kSettingsKeyPath, "Fading", std::int32_t{1}, kRegistryNumber,
                               Hive::LocalMachine, messages));
-    ASSERT_EQ(messages.shown.size(), 2U);
-    EXPECT_EQ(messages.shown[0].text, "RegOpenKey error - " + std::to_string(ENOTDIR));
-    EXPECT_EQ(messages.shown[1].text, "SetValue error - " + std::to_string(EBADF));
+    EXPECT_EQ(messages.Texts(), expected);
     for (const auto& message : messages.shown) {
         EXPECT_EQ(message.title, "Reduduz Zozadodo");
         EXPECT_EQ(message.buttons, MessageButtons::Ok);
     }
+
+    messages.shown.clear();
+    const NamedValue values[] = {{"Fading", std::int32_t{1}, kRegistryNumber},
+                                 {"Cancel", std::int32_t{1}, kRegistryNumber},
+                                 {"Version", std::string("1.0"), kRegistryText}};
+    EXPECT_FALSE(WriteSettings(store, kSettingsKeyPath, values, Hive::LocalMachine, messages));
+    EXPECT_EQ(messages.Texts(), expected);
 }
 
 TEST_F(RegistryLayer, AFailedStoreReportsItsErrorAndLeavesNoTemporaryFile)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "settings/Password.h"
@@ -185,6 +186,50 @@ TEST_F(SettingsFile, AFileThatIsNotOursIsNeitherUsedNorOverwritten)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(SettingsFile, AnExportOfTheFormatLoadsAndTheNextSaveWritesOurOwnForm)
+{
+    // A key with the panel locked, as a registry editor exports it or a user annotates it.
+    const std::string body =
+        "[HKEY_LOCAL_MACHINE\\software\\Zazozazi\\Reduduz]\r\n"
+        "\"Version\"=\"1.0\"\r\n"
+        "\"Fading_Start\"=dword:00000014\r\n"
+        "; the panel is locked\r\n"
+        "\"Config-Password\"=dword:00000001\r\n"
+        "\"Config-Passstring\"=\"abc\"\r\n";
+    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const auto utf16 = [](const std::string& ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : ascii) {
+            bytes += c;
+            bytes += '\0';
+        }
+        return bytes;
+    };
+    const std::pair<const char*, std::string> files[] = {
+        {"comments", header + "; saved by hand\r\n" + body},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + header + body},
+        {"UTF-16LE", utf16(header + body)},
+    };
+    for (const auto& [what, file] : files) {
+        WriteBytes(location.registryFile, file);
+        Settings settings;
+        ASSERT_EQ(Load(settings), LoadResult::Loaded) << what << ": " << diagnostics.str();
+        EXPECT_EQ(settings.fadingStart, 20) << what;
+        EXPECT_EQ(settings.configPassword, 1) << what;
+        EXPECT_TRUE(PasswordMatches(settings, "abc")) << what;
+
+        ASSERT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Saved) << what;
+        const std::string saved = ReadBytes(location.registryFile);
+        EXPECT_EQ(saved.rfind(header + "[HKEY_LOCAL_MACHINE", 0), 0U) << what << ": " << saved;
+        Settings loaded;
+        ASSERT_EQ(Load(loaded), LoadResult::Loaded) << what;
+        EXPECT_EQ(loaded.configPassword, 1) << what;
+        EXPECT_TRUE(PasswordMatches(loaded, "abc")) << what;
+    }
+    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(SettingsFile, AnEmptyFileIsTreatedAsNoKey)
 {
     WriteBytes(location.registryFile, "");
@@ -193,7 +238,7 @@ TEST_F(SettingsFile, AnEmptyFileIsTreatedAsNoKey)
     EXPECT_EQ(ReadBytes(location.registryFile), kDefaultStore);
 }
 
-TEST_F(SettingsFile, FailedWritesShowTwoMessagesPerValueAndTheStartGoesOn)
+TEST_F(SettingsFile, AFailedOpenShowsTheTwoMessagesOncePerWriteAndTheStartGoesOn)
 {
     // A plain file where the settings directory should be: nothing can be created there.
     const auto blocked = home.Path() / "blocked";
@@ -202,13 +247,64 @@ TEST_F(SettingsFile, FailedWritesShowTwoMessagesPerValueAndTheStartGoesOn)
     Settings settings;
     EXPECT_EQ(Load(settings), LoadResult::CreatedDefaults);
     EXPECT_EQ(settings.fadingStart, 15);
-    ASSERT_EQ(messages.shown.size(), 20U);
-    EXPECT_EQ(messages.shown[0].text, "RegOpenKey error - " + std::to_string(ENOTDIR));
-    EXPECT_EQ(messages.shown[1].text, "SetValue error - " + std::to_string(EBADF));
+    const std::vector<std::string> expected = {"RegOpenKey error - " + std::to_string(ENOTDIR),
+                                               "SetValue error - " + std::to_string(EBADF)};
+    EXPECT_EQ(messages.Texts(), expected);
 
     messages.shown.clear();
     EXPECT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Failed);
-    EXPECT_EQ(messages.shown.size(), 20U);
+    EXPECT_EQ(messages.Texts(), expected);
+}
+
+TEST_F(SettingsFile, ASaveThatCannotBeWrittenKeepsTheOldFileWholeAndSaysSoOnce)
+{
+    Settings settings;
+    ASSERT_EQ(Load(settings), LoadResult::CreatedDefaults);
+    const std::string before = ReadBytes(location.registryFile);
+
+    const int status = test::InChildWithFileSizeLimit(100, [&] {
+        settings.fading = 1;
+        settings.configPassword = 1;
+        RecordingMessageBoxes childMessages;
+        const SaveResult result = SaveSettings(settings, location, childMessages, diagnostics);
+        const bool once =
+            childMessages.Texts() == std::vector<std::string>{"SetValue error - " + std::to_string(EFBIG)};
+        return result == SaveResult::Failed && once ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "the save did not fail with one message";
+    EXPECT_EQ(ReadBytes(location.registryFile), before);
+    EXPECT_EQ(test::NamesIn(home.Path()), std::vector<std::string>{"Reduduz.reg"});
+}
+
+TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
+{
+    Settings saved;
+    ASSERT_EQ(Load(saved), LoadResult::CreatedDefaults);
+    saved.fading = 1;
+    saved.fadingStart = 2;
+    saved.fadingLength = 3;
+    saved.inFadingLength = 4;
+    saved.outFadingLength = 5;
+    saved.cancel = 6;
+    saved.extendedMode = 7;
+    saved.configPassword = 8;
+    saved.configPassstring = "$argon2id$9";
+    ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
+    EXPECT_EQ(ReadBytes(location.registryFile),
+              std::string(kStoreStart) +
+                  "\"Version\"=\"1.0\"\r\n\"Fading\"=dword:00000001\r\n\"Fading_Start\"=dword:00000002\r\n"
+                  "\"Fading_Length\"=dword:00000003\r\n\"InFading_Length\"=dword:00000004\r\n"
+                  "\"OutFading_Length\"=dword:00000005\r\n\"Cancel\"=dword:00000006\r\n"
+                  "\"Extended-Mode\"=dword:00000007\r\n\"Config-Password\"=dword:00000008\r\n"
+                  "\"Config-Passstring\"=\"$argon2id$9\"\r\n\r\n");
+
+    Settings loaded;
+    ASSERT_EQ(Load(loaded), LoadResult::Loaded);
+    const auto fields = [](const Settings& s) {
+        return std::tuple(s.fading, s.fadingStart, s.fadingLength, s.inFadingLength, s.outFadingLength, s.cancel,
+                          s.extendedMode, s.configPassword, s.configPassstring);
+    };
+    EXPECT_EQ(fields(loaded), fields(saved));
 }
 
 TEST(PasswordTerminator, OnlyTheTrailingZeroIsRemoved)

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -59,6 +64,27 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& directory)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+/// Runs the work in a child process whose file size limit stops every write after that many
+/// bytes, as a full disk would. Returns the work's result as the child's exit status, or -1 when
+/// the child did not end normally.
+inline int InChildWithFileSizeLimit(rlim_t bytes, const std::function<int()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(work());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 struct ShownMessage {
