@@ -111,7 +111,7 @@ void ConfigAccess::PanelQuit()
     if (context_.quit) {
         context_.quit();
     } else {
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);  // quit() would first ask every window to close
     }
 }
 

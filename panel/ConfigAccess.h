@@ -28,7 +28,7 @@ struct ConfigAccessContext {
     QWidget* mainWindow = nullptr;
     DataLocation location;
     MessageBoxes& messages;
-    /// Ends the program after "Quit Zozadodo" has saved; QCoreApplication::quit when empty.
+    /// Ends the program after "Quit Zozadodo" has saved; QCoreApplication::exit when empty.
     std::function<void()> quit;
 };
 

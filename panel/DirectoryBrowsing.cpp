@@ -30,7 +30,7 @@ std::vector<DriveChoice> DriveChoices(const fs::path& home, std::vector<fs::path
     std::vector<DriveChoice> choices{{"/", "/"}};
     const fs::path homeFolder = home.lexically_normal();
     if (!homeFolder.empty() && homeFolder != "/") {
-        choices.push_back({"Home: " + homeFolder.string(), homeFolder});
+        choices.push_back({"Home", homeFolder});
     }
     for (fs::path& point : mountPoints) {
         point = point.lexically_normal();
@@ -39,7 +39,7 @@ std::vector<DriveChoice> DriveChoices(const fs::path& home, std::vector<fs::path
     mountPoints.erase(std::unique(mountPoints.begin(), mountPoints.end()), mountPoints.end());
     for (const fs::path& point : mountPoints) {
         if (IsUserMountPoint(point)) {
-            choices.push_back({point.filename().string() + ": " + point.string(), point});
+            choices.push_back({point.filename().string(), point});
         }
     }
     return choices;

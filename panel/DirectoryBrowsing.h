@@ -11,7 +11,7 @@
 namespace reduduz {
 
 struct DriveChoice {
-    std::string label;           ///< what the chooser shows
+    std::string label;           ///< what the chooser shows: "/", "Home" or the disk's folder name
     std::filesystem::path path;  ///< where the browser goes
 };
 

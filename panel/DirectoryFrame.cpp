@@ -62,6 +62,8 @@ DirectoryFrame::DirectoryFrame(QWidget* parent, DirectoryList& directories, Mess
     browser_->setRootIsDecorated(false);
     browser_->setItemsExpandable(false);
     browser_->setIndentation(12);
+    // The tree only indents: its rows neither fold nor unfold, so no branch arrows.
+    browser_->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
     browser_->setSelectionMode(QAbstractItemView::SingleSelection);
     PlaceInTwips(*browser_, 120, 600, 4560, 3465);
     auto* add = new QPushButton(QStringLiteral("Add Directory to list"), pick);
@@ -117,6 +119,7 @@ void DirectoryFrame::FillDriveChooser()
     for (const DriveChoice& choice : DriveChoices(QFile::encodeName(QDir::homePath()).toStdString(),
                                                   std::move(mounts))) {
         drives_->addItem(Shown(choice.label), DataOf(choice.path));
+        drives_->setItemData(drives_->count() - 1, Shown(choice.path.string()), Qt::ToolTipRole);
     }
 }
 

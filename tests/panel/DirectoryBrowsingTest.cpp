@@ -61,7 +61,8 @@ TEST(DriveChoices, RootHomeAndUserDisks)
     }
     EXPECT_EQ(paths, (std::vector<fs::path>{"/", "/home/ann", "/media/ann/STICK", "/mnt/backup",
                                             "/run/media/ann/DISK"}));
-    EXPECT_EQ(choices[2].label, "STICK: /media/ann/STICK");
+    EXPECT_EQ(choices[1].label, "Home");
+    EXPECT_EQ(choices[2].label, "STICK");
 
     // A home folder that is the root is offered once.
     EXPECT_EQ(DriveChoices("/", {}).size(), 1U);
