@@ -8,6 +8,7 @@
 
 #include "audio/AudioSystem.h"
 #include "catalogue/Library.h"
+#include "panel/ConfigAccess.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/QtTextMeasurer.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     Startup startup({box, library, LocateDataFilesOfThisProcess(), messages,
                      {&sound->player(0), &sound->player(1)}});
     // The report of unplayable files joins here, through startup.OnFinished.
+    ConfigAccess panel({box, &view, LocateDataFilesOfThisProcess(), messages, {}});
 
     // The playing side, with `zeit`: on while a song is loaded, it runs the engine tick.
     Playback playback(box, {&sound->player(0), &sound->player(1)});

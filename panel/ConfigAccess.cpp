@@ -1,0 +1,148 @@
+#include "panel/ConfigAccess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cstring>
+
+#include "panel/PanelLook.h"
+#include "panel/PanelRules.h"
+#include "panel/PasswordGate.h"
+#include "screen/MusicBox.h"
+#include "settings/DataFiles.h"
+#include "settings/MessageBox.h"
+#include "settings/SettingsStore.h"
+
+namespace reduduz {
+
+namespace {
+
+std::string DataFileFailureText(const DataFileError& failure, const DataLocation& location)
+{
+    const bool directories = failure.file == location.dirsFile;
+    std::string text = std::string("Could not save the ") +
+                       (directories ? "music directories" : "genre groups") + " to " +
+                       failure.file.string() + ": " + std::strerror(failure.error) + ".\n";
+    text += directories ? "dirs.dat and groups.dat keep their old contents."
+                        : "groups.dat keeps its old contents.";
+    return text;
+}
+
+}  // namespace
+
+ConfigAccess::ConfigAccess(ConfigAccessContext context)
+    : context_(std::move(context)), mainScreen_(context_.box)
+{
+    context_.box.OnConfigButton([this] { ConfigButton(); });
+}
+
+ConfigAccess::~ConfigAccess()
+{
+    context_.box.OnConfigButton({});
+    delete panel_.data();
+    delete gate_.data();
+}
+
+PasswordGate& ConfigAccess::Gate()
+{
+    if (gate_.isNull()) {
+        gate_ = new PasswordGate(context_.mainWindow, context_.box.GetLibrary().settings);
+        gate_->OnClosed([this](bool matched) {
+            if (matched) {
+                ShowPanel();
+            } else {
+                EnableMainWindow();
+            }
+        });
+    }
+    return *gate_;
+}
+
+void ConfigAccess::ConfigButton()
+{
+    context_.box.GetScreen().SetEnabled(false);
+    if (context_.box.GetLibrary().settings.configPassword == 1) {
+        Gate().Open();
+    } else {
+        ShowPanel();
+    }
+}
+
+void ConfigAccess::ShowPanel()
+{
+    if (panel_.isNull()) {
+        panel_ = new ControlPanel(context_.mainWindow, context_.box.GetLibrary(), context_.messages, *this);
+        panel_->Fill(QFile::encodeName(QDir::homePath()).toStdString());
+    }
+    mainScreen_.PanelShown();
+    ShowToolWindow(*panel_);
+}
+
+void ConfigAccess::EnableMainWindow()
+{
+    context_.box.GetScreen().SetEnabled(true);
+    if (context_.mainWindow != nullptr) {
+        context_.mainWindow->activateWindow();
+        context_.mainWindow->setFocus();
+    }
+}
+
+void ConfigAccess::PanelBack()
+{
+    panel_->setEnabled(false);
+    panel_->hide();
+    EnableMainWindow();
+}
+
+void ConfigAccess::PanelCloseBox()
+{
+    SaveAll();
+    ControlPanel* panel = panel_.data();
+    panel_.clear();
+    panel->setEnabled(false);
+    panel->hide();
+    panel->deleteLater();  // the next showing fills a new panel from the values in memory
+    EnableMainWindow();
+}
+
+void ConfigAccess::PanelQuit()
+{
+    SaveAll();
+    if (context_.quit) {
+        context_.quit();
+    } else {
+        QCoreApplication::exit(0);  // quit() would first ask every window to close
+    }
+}
+
+void ConfigAccess::DirectoriesChanged()
+{
+    if (restartNoticeShown_) {
+        return;
+    }
+    restartNoticeShown_ = true;
+    context_.messages.Show(RestartNoticeText, RestartNoticeTitle, MessageIcon::None, MessageButtons::Ok);
+}
+
+void ConfigAccess::GroupsEdited(const GroupEdit& edit)
+{
+    mainScreen_.Follow(edit);
+}
+
+void ConfigAccess::SaveAll()
+{
+    Library& library = context_.box.GetLibrary();
+    const SaveResult saved = SaveSettings(library.settings, context_.location, context_.messages);
+    if (saved == SaveResult::NotOurFile) {
+        context_.messages.Show("The settings were not saved: " + context_.location.registryFile.string() +
+                                   " is not a settings file of Reduduz and was left as it is.",
+                               "", MessageIcon::Exclamation, MessageButtons::Ok);
+    }
+    if (const std::optional<DataFileError> failure =
+            WriteDataFiles(library.directories, library.groups, context_.location)) {
+        context_.messages.Show(DataFileFailureText(*failure, context_.location), "",
+                               MessageIcon::Exclamation, MessageButtons::Ok);
+    }
+}
+
+}  // namespace reduduz

@@ -1,0 +1,70 @@
+// The way from the main window's config button to the control panel: through the password
+// gate when the panel is locked, directly otherwise. Owns the gate and the panel, creates the
+// panel when it is first shown, saves the settings and data files at the close box and at
+// "Quit Zozadodo", shows the restart notice once per run and keeps the main screen in step with
+// the group edits. Window thread only.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "panel/ControlPanel.h"
+#include "panel/MainScreenGroups.h"
+#include "settings/DataLocation.h"
+
+class QWidget;
+
+namespace reduduz {
+
+class MessageBoxes;
+class MusicBox;
+class PasswordGate;
+
+struct ConfigAccessContext {
+    MusicBox& box;
+    /// The main window on screen: the gate and the panel stay above it, and it gets the input
+    /// focus back when they close.
+    QWidget* mainWindow = nullptr;
+    DataLocation location;
+    MessageBoxes& messages;
+    /// Ends the program after "Quit Zozadodo" has saved; QCoreApplication::exit when empty.
+    std::function<void()> quit;
+};
+
+class ConfigAccess : public PanelHost {
+public:
+    /// Attaches itself to the config button of `context.box`.
+    explicit ConfigAccess(ConfigAccessContext context);
+    ~ConfigAccess() override;
+    ConfigAccess(const ConfigAccess&) = delete;
+    ConfigAccess& operator=(const ConfigAccess&) = delete;
+
+    /// The config button was released inside (the main window is disabled already).
+    void ConfigButton();
+
+    /// The panel, while it exists (shown or hidden with "Close control panel"); else null.
+    [[nodiscard]] ControlPanel* Panel() const noexcept { return panel_.data(); }
+    [[nodiscard]] PasswordGate& Gate();
+
+    // PanelHost
+    void PanelBack() override;
+    void PanelCloseBox() override;
+    void PanelQuit() override;
+    void DirectoriesChanged() override;
+    void GroupsEdited(const GroupEdit& edit) override;
+
+private:
+    void ShowPanel();
+    void EnableMainWindow();
+    /// The settings and both data files; a failure is shown and leaves the old files whole.
+    void SaveAll();
+
+    ConfigAccessContext context_;
+    QPointer<PasswordGate> gate_;
+    QPointer<ControlPanel> panel_;
+    MainScreenGroups mainScreen_;
+    bool restartNoticeShown_ = false;
+};
+
+}  // namespace reduduz

@@ -1,0 +1,244 @@
+#include "panel/ControlPanel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <algorithm>
+
+#include "catalogue/Library.h"
+#include "panel/DirectoryFrame.h"
+#include "panel/GroupEditor.h"
+#include "panel/PanelLook.h"
+#include "panel/PanelRules.h"
+#include "platform/Fonts.h"
+#include "settings/MessageBox.h"
+#include "settings/Password.h"
+
+namespace reduduz {
+
+namespace {
+
+/// `Picture1`: the jukebox's name on a dark plate in the colours of the main screen.
+class PanelPicture : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient plate(0, 0, 0, height());
+        plate.setColorAt(0, QColor(40, 40, 48));
+        plate.setColorAt(1, QColor(8, 8, 12));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(plate);
+        painter.drawRoundedRect(rect(), 6, 6);
+        const int half = height() / 2;
+        painter.setFont(QtFont(Font{"Institution", 20.25, true}));
+        painter.setPen(QColor(255, 136, 0));
+        painter.drawText(QRect(0, 2, width(), half), Qt::AlignHCenter | Qt::AlignBottom,
+                         QStringLiteral("Reduduz"));
+        painter.setFont(QtFont(Font{"Institution", 15.75, false}));
+        painter.setPen(QColor(0, 187, 255));
+        painter.drawText(QRect(0, half, width(), half - 2), Qt::AlignHCenter | Qt::AlignTop,
+                         QStringLiteral("Zozadodo"));
+    }
+};
+
+// The left edge of the fading text boxes inside their frame, in twips.
+constexpr int FadingBoxLeft = 1440;
+// The check boxes reach to the right edge of the password field below them: the captions in
+// the substitute font are wider than the designed 1695 twips allow.
+constexpr int CheckBoxWidth = 1815;
+
+}  // namespace
+
+ControlPanel::ControlPanel(QWidget* parent, Library& library, MessageBoxes& messages, PanelHost& host)
+    : QWidget(parent), library_(library), messages_(messages), host_(host), content_(new QWidget(this))
+{
+    setObjectName(QStringLiteral("config"));
+    MakeToolWindow(*this, 10170, 7425, QStringLiteral("Reduduz control panel V1.10.2"));
+    content_->setGeometry(rect());
+
+    auto* picture = new PanelPicture(content_);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    PlaceInTwips(*picture, 120, 110, 2055, 900);
+    auto* back = new QPushButton(QStringLiteral("Close control panel"), content_);
+    back->setObjectName(QStringLiteral("back"));
+    PlaceInTwips(*back, 240, 1200, 1695, 375);
+    auto* quit = new QPushButton(QStringLiteral("Quit Zozadodo"), content_);
+    quit->setObjectName(QStringLiteral("beenden"));
+    PlaceInTwips(*quit, 240, 1680, 1695, 375);
+
+    PlaceInTwips(*BuildFadingFrame(content_), 120, 2200, 2055, 2295);
+    PlaceInTwips(*BuildSelectionFrame(content_), 120, 4920, 2055, 950);
+    PlaceInTwips(*BuildPasswordFrame(content_), 120, 6210, 2055, 1095);
+
+    directories_ = new DirectoryFrame(content_, library_.directories, messages_);
+    PlaceInTwips(*directories_, 2280, 20, 5055, 7310);
+    directories_->OnChanged([this] { host_.DirectoriesChanged(); });
+
+    groups_ = new GroupEditor(content_, this, library_.groups, library_.groupList);
+    PlaceInTwips(*groups_, 7560, 20, 2535, 7310);
+    groups_->OnEdited([this](const GroupEdit& edit) { host_.GroupsEdited(edit); });
+    groups_->OnNameDialog([this](bool open) {
+        content_->setEnabled(!open);
+        if (!open) {
+            activateWindow();
+            setFocus();
+        }
+    });
+
+    connect(back, &QPushButton::clicked, this, [this] {
+        CommitPassword();
+        host_.PanelBack();
+    });
+    connect(quit, &QPushButton::clicked, this, [this] {
+        CommitPassword();
+        host_.PanelQuit();
+    });
+}
+
+QWidget* ControlPanel::BuildFadingFrame(QWidget* parent)
+{
+    auto* frame = new PanelFrame(QStringLiteral("Fading"), parent);
+    frame->setObjectName(QStringLiteral("Frame3"));
+    Settings& s = library_.settings;
+    fading_ = AddCheckBox(frame, "fading", QStringLiteral("Auto-Fading enabled"), s.fading);
+    PlaceInTwips(*fading_, 120, 240, 1815, 375);
+    QLineEdit* start = AddFadingBox(frame, "eingabe_fading_start", QStringLiteral("Auto-Fading-start:"),
+                                    135, 720, s.fadingStart);
+    QLineEdit* length = AddFadingBox(frame, "eingabe_fading_laenge", QStringLiteral("Fading-length:"),
+                                     360, 1080, s.fadingLength);
+    QLineEdit* out = AddFadingBox(frame, "eingabe_fadingout_laenge", QStringLiteral("FadingOut-length:"),
+                                  120, 1440, s.outFadingLength);
+    QLineEdit* in = AddFadingBox(frame, "eingabe_fadingin_laenge", QStringLiteral("FadingIn-length:"),
+                                 225, 1800, s.inFadingLength);
+    fadingStart_ = {start, &s.fadingStart};
+    fadingLength_ = {length, &s.fadingLength};
+    fadingOut_ = {out, &s.outFadingLength};
+    fadingIn_ = {in, &s.inFadingLength};
+    return frame;
+}
+
+QWidget* ControlPanel::BuildSelectionFrame(QWidget* parent)
+{
+    auto* frame = new PanelFrame(QStringLiteral("Song selection"), parent);
+    frame->setObjectName(QStringLiteral("Frame9"));
+    Settings& s = library_.settings;
+    extended_ = AddCheckBox(frame, "erweitert", QStringLiteral("Extended-Mode"), s.extendedMode);
+    PlaceInTwips(*extended_, 120, 240, CheckBoxWidth, 375);
+    quickCancel_ = AddCheckBox(frame, "cancelok", QStringLiteral("Quick-Cancel"), s.cancel);
+    PlaceInTwips(*quickCancel_, 120, 540, CheckBoxWidth, 375);
+    return frame;
+}
+
+QWidget* ControlPanel::BuildPasswordFrame(QWidget* parent)
+{
+    auto* frame = new PanelFrame(QStringLiteral("Config-Password"), parent);
+    frame->setObjectName(QStringLiteral("Frame8"));
+    locked_ = AddCheckBox(frame, "password", QStringLiteral("Password requiered"),
+                          library_.settings.configPassword);
+    PlaceInTwips(*locked_, 120, 240, CheckBoxWidth, 375);
+    password_ = new QLineEdit(frame);
+    password_->setObjectName(QStringLiteral("password_string"));
+    password_->setMaxLength(PasswordMaxLength);
+    MaskWithX(*password_);
+    PlaceInTwips(*password_, 120, 600, 1815, 285);
+    password_->installEventFilter(this);
+    // Only an edit by the user replaces the password; the text is hashed when the panel goes.
+    connect(password_, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+    return frame;
+}
+
+QCheckBox* ControlPanel::AddCheckBox(QWidget* parent, const char* name, const QString& text,
+                                     std::int16_t& flag)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    connect(box, &QCheckBox::toggled, this, [&flag](bool checked) { flag = checked ? 1 : 0; });
+    return box;
+}
+
+QLineEdit* ControlPanel::AddFadingBox(QWidget* parent, const char* name, const QString& label,
+                                      int labelLeft, int top, std::int16_t& value)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    PlaceInTwips(*box, FadingBoxLeft, top, 495, 285);
+    auto* caption = new QLabel(label, parent);
+    // The captions end just before their boxes, however wide the font draws them.
+    const int right = TwipsToPixels(FadingBoxLeft) - 4;
+    const int left = std::min(TwipsToPixels(labelLeft), right - caption->sizeHint().width());
+    caption->setGeometry(std::max(2, left), box->y(), right - std::max(2, left), box->height());
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(box, &QLineEdit::textChanged, this, [&value](const QString& text) {
+        if (const std::optional<std::int16_t> number = FadingValue(text.toStdString())) {
+            value = *number;
+        }
+    });
+    return box;
+}
+
+void ControlPanel::Fill(const std::filesystem::path& start)
+{
+    const Settings& s = library_.settings;
+    fading_->setChecked(s.fading == 1);
+    extended_->setChecked(s.extendedMode == 1);
+    quickCancel_->setChecked(s.cancel == 1);
+    locked_->setChecked(s.configPassword == 1);
+    // The password is kept as a hash: the field opens empty and stays out of it until edited.
+    password_->clear();
+    passwordEdited_ = false;
+    for (const FadingBox& f : {fadingLength_, fadingStart_, fadingOut_, fadingIn_}) {
+        f.box->setText(QString::number(*f.value));
+    }
+    directories_->Fill(start);
+    groups_->Fill();
+}
+
+bool ControlPanel::CommitPassword()
+{
+    if (!passwordEdited_) {
+        return true;
+    }
+    passwordEdited_ = false;
+    const std::string typed = password_->text().toStdString();
+    password_->clear();
+    if (!SetPassword(library_.settings, typed)) {
+        messages_.Show("The new password could not be stored; the old one stays in force.", "",
+                       MessageIcon::Exclamation, MessageButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void ControlPanel::closeEvent(QCloseEvent* event)
+{
+    // The host hides and discards the window itself; while the name dialog is open the panel
+    // is disabled and its close box does nothing.
+    event->ignore();
+    if (content_->isEnabled()) {
+        CommitPassword();
+        host_.PanelCloseBox();
+    }
+}
+
+bool ControlPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == password_ && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!std::all_of(text.begin(), text.end(),
+                         [](QChar c) { return PasswordKeyPasses(c.unicode()); })) {
+            return true;  // discarded without a sound
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace reduduz
