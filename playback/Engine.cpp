@@ -453,7 +453,7 @@ void PlaybackEngine::StepFadeOut()
     }
     const int volume = UserVolume();
     Player& player = Active();
-    const double p = FadePercent(state_.FadeReference, library_.settings.outFadingLength, player.position());
+    const double p = FadePercent(state_.ManualFadeReference, library_.settings.outFadingLength, player.position());
     player.setVolume(WholeVolume(FadeOutVolume(p, volume)));
     if (player.volume() <= SilentVolume) {
         state_.FadingOut = 0;
@@ -478,7 +478,7 @@ void PlaybackEngine::StepFadeIn()
     const int volume = UserVolume();
     Player& player = Active();
     const double position = player.position();
-    const double p = FadePercent(state_.FadeReference, library_.settings.inFadingLength, position);
+    const double p = FadePercent(state_.ManualFadeReference, library_.settings.inFadingLength, position);
     const double level = FadeInVolume(p, volume);
     player.setVolume(WholeVolume(level));
     // At the end of its song a fade-in can no longer rise (the position stands still): it
@@ -567,6 +567,8 @@ void PlaybackEngine::Recover() noexcept
         }
         state_.CrossFading = 0;
         fading_.SetVisible(false);
+        // Whatever comes next runs or is idle: neither shows the paused layout.
+        RestoreRunningLayout();
         // The next queued song that starts; one that fails (or failed already in this
         // chain) leaves the queue without being tried again.
         while (state_.QueueLength > 0) {
@@ -583,7 +585,6 @@ void PlaybackEngine::Recover() noexcept
                 continue;
             }
             // The song that starts plays, also when the failure came while paused.
-            RestoreRunningLayout();
             state_.Playing = true;
             PromoteQueued(0);
             failedStarts_.clear();

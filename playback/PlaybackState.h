@@ -24,7 +24,10 @@ struct PlaybackState {
     std::int16_t FadingOut = 0;
     std::int16_t FadingIn = 0;
     bool Playing = false;
-    int FadeReference = 0;  ///< seconds: the position a running fade is measured from
+    int FadeReference = 0;  ///< seconds: the position of the old song the cross-fade is measured from
+    /// Seconds: the position of the current song a fade-out or fade-in is measured from. Apart
+    /// from the cross-fade's, so that either can start while the other runs.
+    int ManualFadeReference = 0;
     std::int16_t CancelBarActive = 0;
     std::int16_t CancelCountdown = 0;
     std::int16_t AnimationFrame = 0;  ///< 0 .. 23

@@ -20,7 +20,10 @@ SeekControls::SeekControls(PlaybackEngine& engine, PictureButtons& centre) : eng
         screen(name)
             .OnPress([this](const MouseEvent& e) { Seek(Phase::Press, e); })
             .OnMove([this](const MouseEvent& e) { Seek(Phase::Move, e); })
-            .OnRelease([this](const MouseEvent& e) { Seek(Phase::Release, e); });
+            .OnRelease([this](const MouseEvent& e) { Seek(Phase::Release, e); })
+            // A song change under the drag disables the window and ends the press: the rest
+            // of that drag is not a seek on the song that follows.
+            .OnCaptureLost([this] { seeking_ = false; });
     }
     for (const char* name : {"lautstaerke1", "lautstaerke2"}) {
         screen(name)
@@ -38,7 +41,15 @@ SeekControls::SeekControls(PlaybackEngine& engine, PictureButtons& centre) : eng
 
 void SeekControls::Seek(Phase phase, const MouseEvent& event)
 {
-    if (!engine_.ZeitEnabled() || (phase == Phase::Move && event.heldButtons == 0)) {
+    if (phase == Phase::Press) {
+        seeking_ = true;
+    } else if (!seeking_ || (phase == Phase::Move && event.heldButtons == 0)) {
+        return;
+    }
+    if (phase == Phase::Release) {
+        seeking_ = false;
+    }
+    if (!engine_.ZeitEnabled()) {
         return;
     }
     engine_.Guarded([&] {
@@ -59,7 +70,8 @@ void SeekControls::Seek(Phase phase, const MouseEvent& event)
         const Settings& settings = engine_.GetLibrary().settings;
         const double guard = duration - (settings.fadingStart + 1);
         if (settings.fading == 1 && target > guard) {
-            target = guard;
+            // A song no longer than the guard itself can only go back to its start.
+            target = std::max(guard, 0.0);
             const double shown = wholeDuration > 0 ? static_cast<double>(RoundHalfEven(target * 100.0 / wholeDuration)) : 0.0;
             fill.SetWidth(static_cast<int>(std::lround(49.8 * shown)));
         }
@@ -69,7 +81,8 @@ void SeekControls::Seek(Phase phase, const MouseEvent& event)
 
         engine_.ShowPlaylistLength(remaining, FadeCounting::Always);
 
-        if (phase == Phase::Release && !engine_.PausedLayout()) {
+        // The paused layout also shows during a fade-in, while the song runs: that one plays on.
+        if (phase == Phase::Release && (!engine_.PausedLayout() || state.FadingIn == 1)) {
             player.play();
             state.Playing = true;
         }
@@ -84,9 +97,18 @@ void SeekControls::Volume(Phase phase, const MouseEvent& event)
     const int y = std::clamp(event.y, 0, VolumeBarRange);
     engine_.GetScreen()("lautstaerke2").SetHeight(y);
     const PlaybackState& state = engine_.State();
-    if (state.CrossFading == 0 && state.FadingOut == 0 && state.FadingIn == 0) {
-        engine_.Guarded([&] { engine_.ApplyUserVolume(); });
+    if (state.CrossFading == 1) {
+        return;  // both players fade; the cross-fade sets both when it ends
     }
+    engine_.Guarded([&] {
+        if (state.FadingOut == 0 && state.FadingIn == 0) {
+            engine_.ApplyUserVolume();
+        } else {
+            // A fade-out or fade-in moves the current song only, and sets it when it ends;
+            // the silent player takes the volume now, for the song that starts on it next.
+            engine_.Instance(1 - state.ActivePlayer).setVolume(engine_.UserVolume());
+        }
+    });
 }
 
 int SeekControls::BalanceFor(int knobTop) noexcept

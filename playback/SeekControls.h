@@ -40,6 +40,7 @@ private:
     void SetBalance(int balance);
 
     PlaybackEngine& engine_;
+    bool seeking_ = false;  ///< a press on the position bar has not yet been released
 };
 
 }  // namespace reduduz

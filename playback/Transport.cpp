@@ -33,7 +33,7 @@ void Transport::StartFadeOut()
     const int reference = static_cast<int>(RoundHalfEven(engine_.Active().position()));
     state.FadingOut = 1;
     engine_.GetScreen()("anzeige_fading").SetVisible(true);
-    state.FadeReference = reference;
+    state.ManualFadeReference = reference;
 }
 
 void Transport::FadeToNextSong()
@@ -127,7 +127,7 @@ void Transport::StartFadeIn()
     const int reference = static_cast<int>(RoundHalfEven(player.position()));
     state.FadingIn = 1;
     engine_.GetScreen()("anzeige_fading").SetVisible(true);
-    state.FadeReference = reference;
+    state.ManualFadeReference = reference;
     player.setVolume(SilentVolume);
     player.play();
     if (state.CrossFading == 1) {

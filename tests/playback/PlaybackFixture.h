@@ -279,6 +279,58 @@ protected:
     PlaybackEngine& engine = playback.Engine();
     PlaybackState& state = engine.State();
     Settings& settings = library.settings;
+
+    /// The buttons show the running layout (fade-out and pause) or the paused one (fade-in
+    /// and resume): one member of each pair, never both or neither; no pressed twin stays.
+    enum class Layout { Running, Paused, Broken };
+    Layout ButtonLayout() const
+    {
+        for (int i = 0; i < 6; ++i) {
+            if (Shown("playbuttons2", i)) {
+                return Layout::Broken;
+            }
+        }
+        const bool running = Shown("playbuttons1", 0) && Shown("playbuttons1", 2);
+        const bool paused = Shown("playbuttons1", 4) && Shown("playbuttons1", 5);
+        if (running == paused || Shown("playbuttons1", 0) != Shown("playbuttons1", 2) ||
+            Shown("playbuttons1", 4) != Shown("playbuttons1", 5) || !Shown("playbuttons1", 1) ||
+            !Shown("playbuttons1", 3)) {
+            return Layout::Broken;
+        }
+        return running ? Layout::Running : Layout::Paused;
+    }
+    /// What must hold between two events whatever happened: the window takes input again,
+    /// the displays agree with the state and the players with both.
+    void ExpectConsistent()
+    {
+        EXPECT_TRUE(screen.Enabled());
+        EXPECT_NE(ButtonLayout(), Layout::Broken);
+        ExpectCaptionsMirrorQueue();
+        if (Shown("anzeige_fading")) {
+            EXPECT_TRUE(state.CrossFading == 1 || state.FadingOut == 1 || state.FadingIn == 1);
+        }
+        if (engine.Idle()) {
+            EXPECT_FALSE(engine.ZeitEnabled());
+            EXPECT_FALSE(state.Playing);
+            EXPECT_EQ(ButtonLayout(), Layout::Running);
+            EXPECT_EQ(state.CrossFading + state.FadingOut + state.FadingIn, 0);
+            EXPECT_FALSE(players[0].Playing() || players[1].Playing());
+            return;
+        }
+        EXPECT_TRUE(engine.ZeitEnabled());
+        EXPECT_TRUE(Active().Loaded());
+        if (Active().Loaded() && Active().position() < Active().duration()) {
+            EXPECT_EQ(state.Playing, Active().Playing());
+        }
+        if (ButtonLayout() == Layout::Paused && state.FadingIn == 0) {
+            EXPECT_FALSE(state.Playing);
+        }
+        if (state.CrossFading == 1) {
+            EXPECT_NE(state.ActivePlayer, state.OtherPlayer);
+        } else {
+            EXPECT_FALSE(players[static_cast<std::size_t>(1 - state.ActivePlayer)].Playing());
+        }
+    }
 };
 
 }  // namespace reduduz::test
