@@ -208,7 +208,13 @@ void PlaybackEngine::CancelCrossFade()
 
 void PlaybackEngine::StartCrossFade(int reference)
 {
-    EndManualFades();
+    // A manual fade that runs now ends, but the song it faded goes on from where it stands:
+    // brought back to the user volume, it would swell before the cross-fade lowers it.
+    oldSongCeiling_.reset();
+    if (state_.FadingOut != 0 || state_.FadingIn != 0) {
+        oldSongCeiling_ = Active().volume();
+        EndManualFades(FadeEndVolume::Keep);
+    }
     state_.CrossFading = 1;
     fading_.SetVisible(true);
     state_.FadeReference = reference;
@@ -293,7 +299,7 @@ void PlaybackEngine::ShowPlaylistLength(long seconds, FadeCounting counting)
     playlistLength_.SetCaption(FormatMinutesSeconds(total));
 }
 
-void PlaybackEngine::EndManualFades()
+void PlaybackEngine::EndManualFades(FadeEndVolume volume)
 {
     if (state_.FadingOut == 0 && state_.FadingIn == 0) {
         return;
@@ -307,7 +313,9 @@ void PlaybackEngine::EndManualFades()
     if (fadingIn) {
         RestoreRunningLayout();
     }
-    ApplyUserVolume();
+    if (volume == FadeEndVolume::User) {
+        ApplyUserVolume();
+    }
 }
 
 // --- The queue's identities ----------------------------------------------------------------
@@ -434,7 +442,11 @@ void PlaybackEngine::StepCrossFade()
     Player& old = Other();
     const double position = old.position();
     const double p = FadePercent(state_.FadeReference, length, position);
-    old.setVolume(WholeVolume(CrossFadeOldVolume(p, volume)));
+    double oldLevel = CrossFadeOldVolume(p, volume);
+    if (oldSongCeiling_ && oldLevel > *oldSongCeiling_) {
+        oldLevel = *oldSongCeiling_;
+    }
+    old.setVolume(WholeVolume(oldLevel));
     Active().setVolume(WholeVolume(CrossFadeNewVolume(p, volume)));
     if (length <= 0 || position == old.duration() || position >= state_.FadeReference + length) {
         errorInfo_.SetCaption("");
@@ -443,6 +455,7 @@ void PlaybackEngine::StepCrossFade()
         old.setVolume(volume);
         state_.CrossFading = 0;
         fading_.SetVisible(false);
+        oldSongCeiling_.reset();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,10 @@ private:
     /// The "mp3-error" recovery: abandons the current song and starts the next queued one
     /// that starts, or goes idle.
     void Recover() noexcept;
-    /// A song change ends a manual fade that still runs (see the note in Engine.cpp).
-    void EndManualFades();
+    /// A song change ends a manual fade that still runs (see the note in Engine.cpp); the
+    /// players go to the user volume, or keep theirs for a cross-fade to take over.
+    enum class FadeEndVolume { User, Keep };
+    void EndManualFades(FadeEndVolume volume = FadeEndVolume::User);
     void EndFadeIn();
     void CountStart(int song);
     [[nodiscard]] const std::string& PathOf(int song) const;
@@ -154,6 +157,9 @@ private:
     PlaybackState state_;
     std::array<EntryId, QueueSlots> entryIds_{};
     EntryId nextEntryId_ = 1;
+    /// The old song's level when a cross-fade took over from a manual fade: the cross-fade
+    /// only lowers it from there.
+    std::optional<int> oldSongCeiling_;
     /// Songs whose start failed in the current recovery chain.
     std::vector<int> failedStarts_;
     int startedSongs_ = 0;

@@ -370,6 +370,32 @@ TEST_F(Engine, ASongChangeEndsAManualFade)
     EXPECT_EQ(players[1].volume(), engine.UserVolume());
 }
 
+TEST_F(Engine, ACrossFadeTakingOverAFadeOutLowersTheOldSongFromWhereItStands)
+{
+    AddSongs(3, 60);
+    ShowList();
+    ClickLine(0);
+    ClickLine(1);
+    Tick(100);
+    Transport(reduduz::Transport::FadeOut);
+    Tick(20);  // two of the five seconds
+    FakePlayer& old = Active();
+    const int level = old.volume();
+    ASSERT_LT(level, engine.UserVolume());
+    Transport(reduduz::Transport::FadeToNext);
+    ASSERT_EQ(state.CrossFading, 1);
+    EXPECT_EQ(state.FadingOut, 0);
+    int loudest = old.volume();
+    TickUntil([&] {
+        if (old.Playing()) {  // once stopped, it is set to the user volume for its next song
+            loudest = std::max(loudest, old.volume());
+        }
+        return state.CrossFading == 0;
+    });
+    EXPECT_LE(loudest, level);
+    EXPECT_EQ(Active().volume(), engine.UserVolume());
+}
+
 // --- The "mp3-error" recovery ------------------------------------------------------------
 
 TEST_F(Engine, BrokenQueuedSongsAreSkippedUntilOneStarts)
