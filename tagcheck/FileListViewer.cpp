@@ -1,0 +1,49 @@
+#include "tagcheck/FileListViewer.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "platform/Fonts.h"
+#include "screen/Element.h"
+#include "tagcheck/ToolWindow.h"
+
+namespace reduduz {
+
+FileListViewer::FileListViewer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("anzeige_fileliste"));
+    setWindowTitle(QStringLiteral("filelist"));
+    MakeToolWindow(*this, 9630, 5895);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("fileliste"));
+    list_->setGeometry(TwipsToPixels(240), TwipsToPixels(240), TwipsToPixels(9135), TwipsToPixels(5130));
+    list_->setFont(QtFont(Font{"MS Sans Serif", 8.25, false}));
+    list_->setSortingEnabled(false);
+    list_->setUniformItemSizes(true);  // lists of thousands of paths fill at once
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    continue_ = AddButton(*this, "Command1", 4200, 5520, 1575, 255, QStringLiteral("continue"));
+}
+
+void FileListViewer::SetFiles(const std::vector<std::string>& paths)
+{
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(paths.size()));
+    for (const std::string& path : paths) {
+        items.append(QString::fromStdString(path));
+    }
+    list_->clear();
+    list_->addItems(items);
+}
+
+void FileListViewer::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (closeBox_) {
+        closeBox_();
+    }
+}
+
+}  // namespace reduduz
