@@ -3,11 +3,10 @@
 // over the next lines, indented, so that every character of it is printed. Window thread only.
 #pragma once
 
+#include <QPrinter>
 #include <memory>
 #include <string>
 #include <vector>
-
-class QPrinter;
 
 namespace reduduz {
 

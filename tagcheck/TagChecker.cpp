@@ -145,6 +145,8 @@ void TagChecker::Repair(ProblemList which)
     context_.messages.Show(message.text, message.title, message.icon, MessageButtons::Ok);
     if (context_.endProgram) {
         context_.endProgram();
+    } else {
+        QApplication::quit();
     }
 }
 

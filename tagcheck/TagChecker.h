@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalogue/SongCatalogue.h"
+#include "tagcheck/PrintFileList.h"
 #include "tagcheck/ReportWindow.h"
 
 class QPrinter;
@@ -25,10 +26,9 @@ struct TagCheckerContext {
     Screen& mainWindow;          ///< the main window model, disabled under the report
     QWidget* mainView = nullptr; ///< the widget that shows it: parent of the windows, focus after "continue"
     MessageBoxes& messages;
-    /// The printer a list is printed on; null when none is set up. The program passes the
-    /// system's default printer.
-    std::function<std::unique_ptr<QPrinter>()> printer;
-    /// Ends the program after a repair.
+    /// The printer a list is printed on; null when none is set up.
+    std::function<std::unique_ptr<QPrinter>()> printer = DefaultPrinter;
+    /// Ends the program after a repair; quits the application's event loop unless set.
     std::function<void()> endProgram;
 };
 
