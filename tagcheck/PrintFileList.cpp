@@ -17,6 +17,8 @@ QFont ListFont()
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(kPointSize);
+    // A path is printed letter for letter: no "fi" ligature that a reader could not type back.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
