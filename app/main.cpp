@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     const std::unique_ptr<audio::AudioSystem> sound = audio::AudioSystem::open(std::cerr);
     Startup startup({box, library, LocateDataFilesOfThisProcess(), messages,
                      {&sound->player(0), &sound->player(1)}});
-    TagChecker tagChecker({library.problems, box.GetScreen(), &view, messages, DefaultPrinter, &QApplication::quit});
+    TagChecker tagChecker({library.problems, box.GetScreen(), &view, messages, DefaultPrinter,
+                           [] { QApplication::exit(0); }});
     startup.OnFinished([&tagChecker] { tagChecker.ShowProblemReport(); });
     ConfigAccess panel({box, &view, LocateDataFilesOfThisProcess(), messages, {}});
 

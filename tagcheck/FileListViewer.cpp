@@ -40,7 +40,8 @@ void FileListViewer::SetFiles(const std::vector<std::string>& paths)
 
 void FileListViewer::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // Accepted, so that quitting the application is never held up by this window.
+    event->accept();
     if (closeBox_) {
         closeBox_();
     }

@@ -111,8 +111,8 @@ QPushButton* ReportWindow::RepairButton(ProblemList which) const { return rows_[
 
 void ReportWindow::closeEvent(QCloseEvent* event)
 {
-    // The handler hides the window itself (or keeps it, while a repair runs).
-    event->ignore();
+    // Accepted, so that quitting the application is never held up by this window.
+    event->accept();
     if (closeBox_) {
         closeBox_();
     }

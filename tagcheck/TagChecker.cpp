@@ -146,7 +146,7 @@ void TagChecker::Repair(ProblemList which)
     if (context_.endProgram) {
         context_.endProgram();
     } else {
-        QApplication::quit();
+        QApplication::exit(0);  // not quit(): that asks every window, and the wait window says no
     }
 }
 

@@ -28,7 +28,7 @@ struct TagCheckerContext {
     MessageBoxes& messages;
     /// The printer a list is printed on; null when none is set up.
     std::function<std::unique_ptr<QPrinter>()> printer = DefaultPrinter;
-    /// Ends the program after a repair; quits the application's event loop unless set.
+    /// Ends the program after a repair; exits the application's event loop unless set.
     std::function<void()> endProgram;
 };
 

@@ -162,12 +162,9 @@ int ReplaceWithTail(const OpenedFile& file, std::uint64_t start,
     if (int error = repaired.Close(); error != 0) {
         return error;
     }
-    if (int error = repaired.RenameOver(file.name); error != 0) {
-        return error;
-    }
-    // The rename is done; a failing directory sync only weakens how soon it is durable.
-    (void)::fsync(file.directoryFd);
-    return 0;
+    // The new file's bytes are on disk before the rename, so whenever the rename reaches the
+    // disk the name holds a whole file, old or repaired; the directory needs no sync of its own.
+    return repaired.RenameOver(file.name);
 }
 
 }  // namespace reduduz
