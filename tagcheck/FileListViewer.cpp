@@ -4,8 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/Fonts.h"
-#include "screen/Element.h"
+#include "panel/PanelLook.h"
 #include "tagcheck/ToolWindow.h"
 
 namespace reduduz {
@@ -13,13 +12,11 @@ namespace reduduz {
 FileListViewer::FileListViewer(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("anzeige_fileliste"));
-    setWindowTitle(QStringLiteral("filelist"));
-    MakeToolWindow(*this, 9630, 5895);
+    MakeToolWindow(*this, 9630, 5895, QStringLiteral("filelist"));
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("fileliste"));
-    list_->setGeometry(TwipsToPixels(240), TwipsToPixels(240), TwipsToPixels(9135), TwipsToPixels(5130));
-    list_->setFont(QtFont(Font{"MS Sans Serif", 8.25, false}));
+    PlaceInTwips(*list_, 240, 240, 9135, 5130);
     list_->setSortingEnabled(false);
     list_->setUniformItemSizes(true);  // lists of thousands of paths fill at once
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "panel/PanelLook.h"
 #include "screen/Element.h"
 #include "tagcheck/ToolWindow.h"
 
@@ -70,8 +71,7 @@ QString CountLine(ProblemList which, std::size_t count)
 ReportWindow::ReportWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("problem"));
-    setWindowTitle(QStringLiteral("Reduduz Zozadodo   IDChecker"));
-    MakeToolWindow(*this, 7785, 4050);
+    MakeToolWindow(*this, 7785, 4050, QStringLiteral("Reduduz Zozadodo   IDChecker"));
 
     AddLabel(*this, "Label1", 120, 240, kLabelFont,
              QStringLiteral("Sorry, some scanned files can't be played with Reduduz, See details below:"));

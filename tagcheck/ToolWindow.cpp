@@ -1,52 +1,13 @@
 #include "tagcheck/ToolWindow.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <cmath>
 
+#include "panel/PanelLook.h"
 #include "platform/Fonts.h"
 #include "screen/Element.h"
 
 namespace reduduz {
-
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-/// Buttons of the dialogs use the system font of their time at its usual size.
-const Font kButtonFont{"MS Sans Serif", 8.25, false};
-
-}  // namespace
-
-int TwipsToPixels(int twips) noexcept
-{
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
-
-void MakeToolWindow(QWidget& window, int widthTwips, int heightTwips, bool closeBox)
-{
-    Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint;
-    if (closeBox) {
-        flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    } else {
-        flags |= Qt::FramelessWindowHint;
-    }
-    window.setWindowFlags(flags);
-    window.setFixedSize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
-}
-
-void CentreOnScreen(QWidget& window)
-{
-    QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->geometry().center());
-    window.move(frame.topLeft());
-}
 
 QLabel* AddLabel(QWidget& window, const char* name, int leftTwips, int topTwips, const Font& font,
                  const QString& text)
@@ -65,19 +26,14 @@ QPushButton* AddButton(QWidget& window, const char* name, int leftTwips, int top
 {
     auto* button = new QPushButton(caption, &window);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFont(QtFont(kButtonFont));
-    button->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(widthTwips),
-                        TwipsToPixels(heightTwips));
+    PlaceInTwips(*button, leftTwips, topTwips, widthTwips, heightTwips);
     button->setAutoDefault(false);
     return button;
 }
 
 void ShowWithFocus(QWidget& window)
 {
-    CentreOnScreen(window);
-    window.show();
-    window.raise();
-    window.activateWindow();
+    ShowToolWindow(window);
     window.setFocus(Qt::ActiveWindowFocusReason);
 }
 

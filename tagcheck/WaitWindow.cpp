@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "panel/PanelLook.h"
 #include "screen/Element.h"
 #include "tagcheck/ToolWindow.h"
 
@@ -12,7 +13,8 @@ WaitWindow::WaitWindow(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("wartenbild"));
     // Taller than "please wait..." alone needs: the second line tells how far the repair is.
-    MakeToolWindow(*this, 2085, 960, false);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFixedSize(TwipsToPixels(2085), TwipsToPixels(960));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
     setCursor(Qt::WaitCursor);
