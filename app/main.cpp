@@ -18,6 +18,7 @@
 #include "screen/MusicBox.h"
 #include "settings/DataLocation.h"
 #include "startup/Startup.h"
+#include "tagcheck/TagChecker.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ int main(int argc, char** argv)
     const std::unique_ptr<audio::AudioSystem> sound = audio::AudioSystem::open(std::cerr);
     Startup startup({box, library, LocateDataFilesOfThisProcess(), messages,
                      {&sound->player(0), &sound->player(1)}});
-    // The report of unplayable files joins here, through startup.OnFinished.
+    TagChecker tagChecker({library.problems, box.GetScreen(), &view, messages, DefaultPrinter,
+                           [] { QApplication::exit(0); }});
+    startup.OnFinished([&tagChecker] { tagChecker.ShowProblemReport(); });
     ConfigAccess panel({box, &view, LocateDataFilesOfThisProcess(), messages, {}});
 
     // The playing side, with `zeit`: on while a song is loaded, it runs the engine tick.

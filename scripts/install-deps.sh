@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl-dev libmpg123-dev libsdl2-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
+  # tests of printing read the printed PDF back
+  poppler-utils
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )

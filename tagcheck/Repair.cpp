@@ -1,0 +1,288 @@
+#include "tagcheck/Repair.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <variant>
+
+#include "tagcheck/TailCopy.h"
+
+namespace reduduz {
+
+namespace {
+
+/// The file and its directory, open for one repair and closed on every way out.
+class RepairTarget {
+public:
+    RepairTarget() = default;
+    RepairTarget(const RepairTarget&) = delete;
+    RepairTarget& operator=(const RepairTarget&) = delete;
+    ~RepairTarget()
+    {
+        if (file.fd >= 0) {
+            ::close(file.fd);
+        }
+        if (file.directoryFd >= 0) {
+            ::close(file.directoryFd);
+        }
+    }
+
+    /// Opens the file behind `path` (where a symbolic link points) and its directory. Returns 0
+    /// or an errno; a file that may not be written is refused here, before anything is read.
+    int Open(const std::string& path)
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::path target(path);
+        if (fs::is_symlink(fs::symlink_status(target, error))) {
+            target = fs::weakly_canonical(target, error);
+            if (error) {
+                return error.value();
+            }
+        }
+        const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        file.name = target.filename().string();
+        file.directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (file.directoryFd < 0) {
+            return errno;
+        }
+        // O_NONBLOCK: a FIFO put in the file's place must not stall the window thread.
+        file.fd = ::openat(file.directoryFd, file.name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file.fd < 0) {
+            return errno;
+        }
+        if (::fstat(file.fd, &file.status) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(file.status.st_mode)) {
+            return EINVAL;
+        }
+        // The rename needs only the directory; a file its owner made read-only stays as it is.
+        if (::faccessat(file.directoryFd, file.name.c_str(), W_OK, AT_EACCESS) != 0) {
+            return errno;
+        }
+        return 0;
+    }
+
+    [[nodiscard]] std::uint64_t Length() const noexcept
+    {
+        return static_cast<std::uint64_t>(file.status.st_size);
+    }
+
+    /// Reads up to bytes.size() bytes at offset; returns how many, or -1 with errno.
+    ssize_t ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) const noexcept
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
+                                        static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return -1;
+            }
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    OpenedFile file;
+};
+
+FileRepair Failed(const std::string& path, int error)
+{
+    return {path, RepairStatus::Failed, error};
+}
+
+/// The tag repair's cut, or why the file is left as it is.
+std::variant<std::uint64_t, RepairStatus> TagRepairStart(const RepairTarget& target, int& error)
+{
+    std::array<std::uint8_t, HeadSize> head{};
+    const ssize_t got = target.ReadAt(head, 0);
+    if (got < 0) {
+        error = errno;
+        return RepairStatus::Failed;
+    }
+    if (got < 3 || std::memcmp(head.data(), "ID3", 3) != 0) {
+        return RepairStatus::NotId3v2;
+    }
+    if (got < static_cast<ssize_t>(HeadSize)) {
+        return RepairStatus::TagPastEnd;
+    }
+    const std::uint64_t start = Id3v2TagEnd(head);
+    // What stays must hold at least the ID3v1 tag, or the cut would take it too.
+    if (start + TagSize > target.Length()) {
+        return RepairStatus::TagPastEnd;
+    }
+    return start;
+}
+
+/// The data repair's cut, or why the file is left as it is.
+std::variant<std::uint64_t, RepairStatus> DataRepairStart(const RepairTarget& target, int& error)
+{
+    const std::uint64_t length = target.Length();
+    if (length < MinimumProbedLength) {
+        return RepairStatus::NoExtraData;
+    }
+    std::array<std::uint8_t, TagSize> tag{};
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(length, FrameSearchSize + HeadSize - 1));
+    if (target.ReadAt(tag, length - TagSize) != static_cast<ssize_t>(TagSize) ||
+        target.ReadAt(start, 0) != static_cast<ssize_t>(start.size())) {
+        error = errno != 0 ? errno : ESTALE;
+        return RepairStatus::Failed;
+    }
+    const std::span<const std::uint8_t, HeadSize> head(start.data(), HeadSize);
+    if (ProbeBytes(length, tag, head).outcome != ProbeOutcome::ExtraData) {
+        return RepairStatus::NoExtraData;
+    }
+    if (const auto cut = FindFrameStart(start, length, tag)) {
+        return *cut;
+    }
+    return RepairStatus::NoFrameFound;
+}
+
+std::string ReasonText(const FileRepair& result)
+{
+    switch (result.status) {
+    case RepairStatus::Repaired: return "repaired";
+    case RepairStatus::NotId3v2: return "it no longer begins with an ID3v2 tag";
+    case RepairStatus::NoExtraData: return "it has changed since the scan";
+    case RepairStatus::TagPastEnd: return "its ID3v2 tag would reach past the end of the audio";
+    case RepairStatus::NoFrameFound: return "no audio frame was found in its first 50,000 bytes";
+    case RepairStatus::Failed: break;
+    }
+    switch (result.error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return "it is write-protected";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case ESTALE: return "it changed while it was being repaired";
+    case ENOENT: return "it no longer exists";
+    case EINVAL: return "it is not an ordinary file";
+    default: return std::strerror(result.error);
+    }
+}
+
+/// The most files a closing message names one by one; the rest are counted.
+constexpr std::size_t kNamedFiles = 20;
+
+}  // namespace
+
+std::uint32_t SynchsafeSize(std::span<const std::uint8_t, 4> bytes) noexcept
+{
+    return bytes[0] * 2'097'152U + bytes[1] * 16'384U + bytes[2] * 128U + bytes[3];
+}
+
+std::uint64_t Id3v2TagEnd(std::span<const std::uint8_t, HeadSize> head) noexcept
+{
+    return HeadSize + SynchsafeSize(head.subspan<6, 4>());
+}
+
+std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start, std::uint64_t length,
+                                            std::span<const std::uint8_t, TagSize> tag)
+{
+    // The first byte is never a candidate: it already failed the scan.
+    for (std::size_t offset = 1; offset < FrameSearchSize && offset < start.size(); ++offset) {
+        if (start[offset] != 0xFF) {
+            continue;
+        }
+        // What would remain must still be long enough for the scan, with the tag whole.
+        if (length - offset < MinimumProbedLength || offset + HeadSize > start.size()) {
+            break;
+        }
+        const std::span<const std::uint8_t, HeadSize> head(start.data() + offset, HeadSize);
+        if (ProbeBytes(length - offset, tag, head).outcome == ProbeOutcome::Accepted) {
+            return offset;
+        }
+    }
+    return std::nullopt;
+}
+
+FileRepair RepairFile(const std::string& path, RepairKind kind, const std::function<void()>& chunkCopied)
+{
+    RepairTarget target;
+    if (int error = target.Open(path); error != 0) {
+        return Failed(path, error);
+    }
+    int error = 0;
+    errno = 0;
+    const auto start = kind == RepairKind::Id3v2Tag ? TagRepairStart(target, error)
+                                                    : DataRepairStart(target, error);
+    if (const auto* status = std::get_if<RepairStatus>(&start)) {
+        return {path, *status, error};
+    }
+    if (int failure = ReplaceWithTail(target.file, std::get<std::uint64_t>(start), chunkCopied);
+        failure != 0) {
+        return Failed(path, failure);
+    }
+    return {path, RepairStatus::Repaired, 0};
+}
+
+std::vector<FileRepair> RepairFiles(const std::vector<std::string>& paths, RepairKind kind,
+                                    const RepairProgress& progress)
+{
+    std::vector<FileRepair> results;
+    results.reserve(paths.size());
+    const int n = static_cast<int>(paths.size());
+    for (int k = 1; k <= n; ++k) {
+        if (progress.fileStarted) {
+            progress.fileStarted(k, n);
+        }
+        results.push_back(RepairFile(paths[static_cast<std::size_t>(k - 1)], kind, progress.chunkCopied));
+    }
+    return results;
+}
+
+ClosingMessage RepairClosingMessage(const std::vector<FileRepair>& results)
+{
+    const bool anyFailed = std::any_of(results.begin(), results.end(),
+                                       [](const FileRepair& r) { return r.status == RepairStatus::Failed; });
+    ClosingMessage message;
+    if (anyFailed) {
+        message = {"Error editing files. Maybe some files are write-protected !?", "Error!", MessageIcon::Stop};
+    } else {
+        message = {"Please restart the programm to check the edited files.",
+                   "Finished removing - exiting programm !", MessageIcon::Exclamation};
+    }
+
+    std::size_t left = 0;
+    std::string names;
+    for (const FileRepair& result : results) {
+        if (result.status == RepairStatus::Repaired) {
+            continue;
+        }
+        if (++left <= kNamedFiles) {
+            names += "\n" + result.path + ": " + ReasonText(result);
+        }
+    }
+    if (left == 0) {
+        return message;
+    }
+    message.text += left == 1 ? "\n\nThis file was left as it was:" : "\n\nThese files were left as they were:";
+    message.text += names;
+    if (left > kNamedFiles) {
+        message.text += "\n... and " + std::to_string(left - kNamedFiles) + " more.";
+    }
+    return message;
+}
+
+RepairQuestion RepairConfirmation(RepairKind kind) noexcept
+{
+    if (kind == RepairKind::Id3v2Tag) {
+        return {"Do you really want to remove the ID3v2-tags from the files?", "Remove ID3v2 Tags"};
+    }
+    return {"Do you really want to remove the data from the files?", "Remove additional data"};
+}
+
+}  // namespace reduduz
