@@ -33,6 +33,15 @@ struct TwipRect {
     friend bool operator==(const TwipRect&, const TwipRect&) = default;
 };
 
+/// The room a label may fill, in twips from its own Left and Top. A label whose caption is
+/// wider than its room draws it condensed, then cut; a line taller than its room keeps to the
+/// room's height. 0 leaves that side free.
+struct LabelRoom {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const LabelRoom&, const LabelRoom&) = default;
+};
+
 enum class ElementKind : std::uint8_t { Picture, Label };
 
 /// Mouse buttons, also used as bits of the held-buttons mask.
@@ -59,8 +68,20 @@ struct Element {
     Font font;
     Rgb colour;
     std::optional<Rgb> background;  ///< opaque background; transparent when empty
+    LabelRoom room;                 ///< the label's room; see LabelRoom
     // Pictures: the skin picture's name, "alphabutton1_3" for `alphabutton1(3)`
     std::string picture;
+    // How a label draws its caption, worked out whenever it sizes itself: the text drawn (the
+    // caption, or its head and an ellipsis when the caption is cut to its room) and the
+    // horizontal scale it is drawn with, from 0.7 (condensed) to 1.
+    std::string cutCaption;  ///< empty while the caption is drawn whole
+    double condense = 1.0;
+
+    /// The text drawn on a label.
+    [[nodiscard]] const std::string& DrawnCaption() const noexcept
+    {
+        return cutCaption.empty() ? caption : cutCaption;
+    }
 };
 
 /// "auswahl(8)" for ("auswahl", 8).

@@ -9,9 +9,25 @@ namespace {
 
 const Font InfoFont{"Haettenschweiler", 9.75, true};
 
-Element Label(std::string name, int left, int top, Font font, Rgb colour, std::string caption)
+// Where the rooms of the labels end on the right, in twips: inside the panels of the skin.
+constexpr int TitleRight = 15000;        // the title strip; the queue's curve ends there too
+constexpr int ListRight = 7440;          // the list panel
+constexpr int InfoDisplayRight = 7200;   // the display of the list line under the pointer
+constexpr int GenreLeftRight = 10380;    // the genre panel's left column, before its divider
+constexpr int GenreRightRight = 12450;   // its right column
+constexpr int InfoGap = 90;              // between a value and the caption right of it
+
+constexpr int ListPitch = 405;
+constexpr int GenrePitch = 330;
+constexpr int QueueTop = 1095;  // `playlist(0)`, under the title
+// Below the last queue slot: the display of the current or queued song.
+constexpr int QueueBottom = 4350;
+
+Element Label(std::string name, int left, int top, Font font, Rgb colour, std::string caption,
+              LabelRoom room = {})
 {
     Element e;
+    e.room = room;
     e.name = std::move(name);
     e.kind = ElementKind::Label;
     e.rect = {left, top, 0, 0};
@@ -39,6 +55,7 @@ void AddInfoLabels(Screen& screen)
         int left, top;
         const char* caption;
         bool value;
+        int right = 0;  ///< where the room ends; 0 for a label without a room
     };
     static constexpr std::array rows{
         Row{"label4", 360, 2880, "Showing", false},
@@ -46,15 +63,15 @@ void AddInfoLabels(Screen& screen)
         Row{"text_songs", 1200, 2880, "songs out of", false},
         Row{"anzahl_gesamt", 2220, 2880, "0", true},
         Row{"Label3", 360, 3105, "Sort-criteria:", false},
-        Row{"anzeige_sort", 1480, 3105, "-", true},
+        Row{"anzeige_sort", 1480, 3105, "-", true, InfoDisplayRight},
         Row{"Label2", 360, 3310, "Song-genre:", false},
-        Row{"anzeige_genre", 1350, 3315, "-", true},
+        Row{"anzeige_genre", 1350, 3315, "-", true, 3930 - InfoGap},
         Row{"Label5", 3930, 3310, "Song-length:", false},
         Row{"anzeige_laenge", 4960, 3315, "-", true},
         Row{"Label6", 5520, 3315, "PCounter:", false},
         Row{"anzeige_counter", 6350, 3310, "-", true},
         Row{"Label12", 7800, 4420, "Song-genre:", false},
-        Row{"anzeige_genre2", 8790, 4420, "-", true},
+        Row{"anzeige_genre2", 8790, 4420, "-", true, 11370 - InfoGap},
         Row{"Label11", 11370, 4420, "Song-length:", false},
         Row{"anzeige_laenge2", 12405, 4420, "-", true},
         Row{"Label8", 13370, 4420, "PCounter:", false},
@@ -65,24 +82,25 @@ void AddInfoLabels(Screen& screen)
         Row{"tcounter", 14200, 4635, "0", true},
     };
     for (const Row& r : rows) {
+        const LabelRoom room{r.right > 0 ? r.right - r.left : 0, 0};
         screen.Add(Label(r.name, r.left, r.top, InfoFont, r.value ? InfoValueColour : InfoCaptionColour,
-                         r.caption));
+                         r.caption, room));
     }
 }
 
 void AddOtherLabels(Screen& screen)
 {
     screen.Add(Label("aktuell", 2400, 360, {"Institution", 36, true}, {0, 204, 255},
-                     "- no song selected -"));
+                     "- no song selected -", {TitleRight - 2400, QueueTop - 360}));
     screen.Add(Label("zaehler", 380, 1290, {"Shatter", 42, false}, {176, 0, 0}, "0:00"));
     Element error = Label("fehlerinfo", 10080, 5280, InfoFont, {255, 0, 0}, "");
     error.background = Rgb{0, 0, 0};
     screen.Add(std::move(error));
 
     for (int i = 0; i <= 16; ++i) {
-        screen.Add(Label(IndexedName("auswahl", i), 330, 3675 + 405 * i,
+        screen.Add(Label(IndexedName("auswahl", i), 330, 3675 + ListPitch * i,
                          {"Institution", 20.25, true}, AuswahlColour(i),
-                         i == 8 ? ScanningText : ""));
+                         i == 8 ? ScanningText : "", {ListRight - 330, ListPitch}));
     }
 
     struct Slot {
@@ -97,15 +115,19 @@ void AddOtherLabels(Screen& screen)
     };
     for (int k = 0; k < static_cast<int>(slots.size()); ++k) {
         const Slot& s = slots[static_cast<std::size_t>(k)];
+        const int bottom = k + 1 < static_cast<int>(slots.size())
+                               ? slots[static_cast<std::size_t>(k) + 1].top
+                               : QueueBottom;
         screen.Add(Label(IndexedName("playlist", k), s.left, s.top, {"Institution", s.size, true},
-                         s.colour, ""));
+                         s.colour, "", {TitleRight - s.left, bottom - s.top}));
     }
 
     for (int j = 0; j <= 9; ++j) {
         const int left = j < 5 ? 8355 : 10500;
-        const int top = 9165 + 330 * (j % 5);
+        const int right = j < 5 ? GenreLeftRight : GenreRightRight;
+        const int top = 9165 + GenrePitch * (j % 5);
         screen.Add(Label(IndexedName("genreauswahl", j), left, top, {"Institution", 15.75, false},
-                         GenreNameDesignColour, ""));
+                         GenreNameDesignColour, "", {right - left, GenrePitch}));
     }
 }
 

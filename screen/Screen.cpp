@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "screen/TextFit.h"
+
 namespace reduduz {
 
 std::string IndexedName(std::string_view base, int index)
@@ -154,6 +156,16 @@ ElementRef& ElementRef::SetPicture(std::string picture)
     return *this;
 }
 
+ElementRef& ElementRef::SetRoom(LabelRoom room)
+{
+    if (!(Get().room == room)) {
+        const Screen::Before before = screen_->Begin(id_);
+        screen_->Mut(id_).room = room;
+        screen_->Commit(id_, before, true);
+    }
+    return *this;
+}
+
 ElementRef& ElementRef::OnPress(MouseHandler handler)
 {
     screen_->handlers_.at(id_).press = std::move(handler);
@@ -255,9 +267,11 @@ void Screen::Resize(ElementId id)
     if (e.kind != ElementKind::Label) {
         return;
     }
-    const TextExtent extent = measurer_.Measure(e.caption, e.font);
-    e.rect.width = extent.width;
-    e.rect.height = extent.height;
+    FittedCaption fitted = FitCaption(measurer_, e.caption, e.font, e.room);
+    e.rect.width = fitted.extent.width;
+    e.rect.height = fitted.extent.height;
+    e.cutCaption = std::move(fitted.cut);
+    e.condense = fitted.condense;
 }
 
 Screen::Before Screen::Begin(ElementId id) const

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] int Top() const { return Get().rect.top; }
     [[nodiscard]] int Width() const { return Get().rect.width; }
     [[nodiscard]] int Height() const { return Get().rect.height; }
+    [[nodiscard]] LabelRoom Room() const { return Get().room; }
 
     /// Sets a label's caption; the label sizes itself to it.
     ElementRef& SetCaption(std::string caption);
@@ -45,6 +46,8 @@ public:
     ElementRef& SetWidth(int width);
     ElementRef& SetHeight(int height);
     ElementRef& SetPicture(std::string picture);
+    /// Sets the room a label keeps to; the label sizes itself to it.
+    ElementRef& SetRoom(LabelRoom room);
 
     ElementRef& OnPress(MouseHandler handler);
     ElementRef& OnMove(MouseHandler handler);

@@ -9,14 +9,18 @@
 
 namespace reduduz::test {
 
-/// Every character is 100 twips wide (110 bold); the height is 20 twips per point.
+/// Every character is 100 twips wide (110 bold); the height is 20 twips per point. A character
+/// is a UTF-8 code point, as on screen.
 class FakeMeasurer : public TextMeasurer {
 public:
     TextExtent Measure(const std::string& caption, const Font& font) const override
     {
         const int perChar = font.bold ? 110 : 100;
-        return {static_cast<int>(caption.size()) * perChar,
-                static_cast<int>(std::lround(font.pointSize * 20))};
+        int characters = 0;
+        for (char c : caption) {
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        }
+        return {characters * perChar, static_cast<int>(std::lround(font.pointSize * 20))};
     }
 };
 
