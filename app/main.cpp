@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     MusicBox box(measurer, pump, library);
     SkinPictures pictures(FindSkinFolder());
     SkinView view(box.GetScreen(), pictures);
+    view.SetScaleMode(ScaleModeFromEnvironment());
     pump.SetView(&view);
     QtMessageBoxes messages(&view);
 

@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Fonts.h"
@@ -13,16 +15,6 @@
 namespace reduduz {
 
 namespace {
-
-int ToPixels(int twips)
-{
-    return static_cast<int>(std::lround(static_cast<double>(twips) / TwipsPerPixel));
-}
-
-int ToTwips(qreal pixels)
-{
-    return static_cast<int>(std::lround(pixels * TwipsPerPixel));
-}
 
 MouseButton ModelButton(Qt::MouseButton button)
 {
@@ -42,17 +34,17 @@ unsigned HeldButtons(Qt::MouseButtons buttons)
     return held;
 }
 
-// Text may reach a little beyond its measured box (overhanging glyphs).
+// Design pixels: text may reach a little beyond its measured box (overhanging glyphs).
 constexpr int DirtyMargin = 4;
+
+// The window's colour where the skin has no background picture.
+const QColor NoBackground(24, 18, 30);
 
 }  // namespace
 
 QRect PixelRect(const TwipRect& twips)
 {
-    const int left = ToPixels(twips.left);
-    const int top = ToPixels(twips.top);
-    return {left, top, ToPixels(twips.left + twips.width) - left,
-            ToPixels(twips.top + twips.height) - top};
+    return ViewScale().ToWindow(twips);
 }
 
 SkinView::SkinView(Screen& screen, SkinPictures& pictures, QWidget* parent)
@@ -86,9 +78,37 @@ QRect SkinView::Flush()
     if (!dirty) {
         return {};
     }
-    const QRect area = PixelRect(*dirty).adjusted(-DirtyMargin, -DirtyMargin, DirtyMargin, DirtyMargin);
+    const QRect area = WithMargin(scale_.ToWindow(*dirty));
     update(area);
     return area;
+}
+
+QRect SkinView::WithMargin(const QRect& box) const
+{
+    const int margin = static_cast<int>(std::ceil(DirtyMargin * scale_.Factor()));
+    return box.adjusted(-margin, -margin, margin, margin);
+}
+
+void SkinView::SetScaleMode(ScaleMode mode)
+{
+    mode_ = mode;
+    scale_ = mode_ == ScaleMode::Fit ? ViewScale::Fit(size()) : ViewScale();
+    shownPointer_ = -1;  // the pointer is drawn at the scale too
+    UpdatePointer();
+    update();
+}
+
+void SkinView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (mode_ == ScaleMode::Fit) {
+        SetScaleMode(mode_);
+    }
+}
+
+qreal SkinView::PictureRatio() const
+{
+    return devicePixelRatioF() * scale_.Factor();
 }
 
 void SkinView::PaintPending()
@@ -107,12 +127,17 @@ void SkinView::UpdatePointer()
     }
     shownPointer_ = p;
     shownRatio_ = devicePixelRatioF();
-    const QPixmap& picture =
-        pictures_.Get(PictureNameFor(IndexedName("mauszeiger", p)), devicePixelRatioF());
+    const QPixmap& picture = pictures_.Get(PictureNameFor(IndexedName("mauszeiger", p)), PictureRatio());
     if (picture.isNull()) {
         setCursor(Qt::ArrowCursor);
-    } else {
+    } else if (scale_.Factor() == 1.0) {
         setCursor(QCursor(picture, 0, 0));
+    } else {
+        // As large as the rest of the screen: the picture's size times the scale, in device pixels.
+        const QSizeF size = picture.deviceIndependentSize() * scale_.Factor() * devicePixelRatioF();
+        QPixmap scaled = picture.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(devicePixelRatioF());
+        setCursor(QCursor(scaled, 0, 0));
     }
 }
 
@@ -120,27 +145,63 @@ void SkinView::paintEvent(QPaintEvent* event)
 {
     UpdatePointer();  // also after a move to a screen of another pixel ratio
     QPainter painter(this);
-    // Pictures are drawn 1:1 except on screens with a fractional pixel ratio.
+    // Pictures are drawn 1:1 at the design size, except on screens with a fractional pixel
+    // ratio; scaled to fit, they are drawn from the pictures nearest in size.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect design(0, 0, ToPixels(DesignWidthTwips), ToPixels(DesignHeightTwips));
-    // Beyond the design size (larger screens) the window stays black.
-    const QRegion outside = QRegion(event->rect()).subtracted(design);
-    for (const QRect& r : outside) {
-        painter.fillRect(r, Qt::black);
-    }
     painter.setClipRect(event->rect());
-    const QPixmap& background = pictures_.Get(BackgroundPicture, devicePixelRatioF());
-    if (background.isNull()) {
-        painter.fillRect(design & event->rect(), QColor(24, 18, 30));
-    } else {
-        painter.fillRect(design & event->rect(), Qt::black);
-        painter.drawPixmap(QPoint(0, 0), background);
-    }
+    PaintBackground(painter, event->rect());
     for (ElementId id : screen_.PaintOrder()) {
         const Element& e = screen_.Get(id);
-        if (e.visible && PixelRect(e.rect).adjusted(-DirtyMargin, -DirtyMargin, DirtyMargin, DirtyMargin)
-                             .intersects(event->rect())) {
+        if (e.visible && WithMargin(scale_.ToWindow(e.rect)).intersects(event->rect())) {
             PaintElement(painter, id);
+        }
+    }
+}
+
+void SkinView::PaintBackground(QPainter& painter, const QRect& area)
+{
+    const QRect design = scale_.DesignArea();
+    const QPixmap& background = pictures_.Get(BackgroundPicture, PictureRatio());
+    if (background.isNull()) {
+        painter.fillRect(mode_ == ScaleMode::Fit ? area : design & area, NoBackground);
+    } else {
+        painter.fillRect(design & area, Qt::black);
+        painter.drawPixmap(QRectF(design), background, QRectF(background.rect()));
+    }
+    if (mode_ == ScaleMode::Design) {
+        // Beyond the design size (larger screens) the window stays black.
+        const QRegion outside = QRegion(area).subtracted(design);
+        for (const QRect& r : outside) {
+            painter.fillRect(r, Qt::black);
+        }
+        return;
+    }
+    if (background.isNull()) {
+        return;
+    }
+    // Scaled to fit, the margins beside or above and below the design carry on its background:
+    // the picture's outermost column or row, drawn across the margin.
+    const QRect window = rect();
+    const qreal ratio = background.devicePixelRatio();
+    const QRectF picture(background.rect());
+    const qreal lastColumn = picture.width() - ratio;
+    const qreal lastRow = picture.height() - ratio;
+    const struct {
+        QRect target;
+        QRectF source;
+    } margins[] = {
+        {QRect(QPoint(window.left(), design.top()), QPoint(design.left() - 1, design.bottom())),
+         QRectF(0, 0, ratio, picture.height())},
+        {QRect(QPoint(design.right() + 1, design.top()), QPoint(window.right(), design.bottom())),
+         QRectF(lastColumn, 0, ratio, picture.height())},
+        {QRect(QPoint(window.left(), window.top()), QPoint(window.right(), design.top() - 1)),
+         QRectF(0, 0, picture.width(), ratio)},
+        {QRect(QPoint(window.left(), design.bottom() + 1), QPoint(window.right(), window.bottom())),
+         QRectF(0, lastRow, picture.width(), ratio)},
+    };
+    for (const auto& m : margins) {
+        if (m.target.isValid() && m.target.intersects(area)) {
+            painter.drawPixmap(QRectF(m.target), background, m.source);
         }
     }
 }
@@ -153,43 +214,23 @@ const SkinView::LoadedFont& SkinView::FontFor(const Font& design)
         }
     }
     QFont font = QtFont(design);
-    const int ascent = QFontMetrics(font).ascent();
-    return fonts_.emplace_back(LoadedFont{design, std::move(font), ascent});
+    const QFontMetricsF metrics(font);
+    return fonts_.emplace_back(LoadedFont{design, std::move(font), QFontMetrics(font).height(),
+                                          metrics.ascent(), metrics.capHeight()});
 }
 
 void SkinView::PaintElement(QPainter& painter, ElementId id)
 {
     const Element& e = screen_.Get(id);
-    const QRect box = PixelRect(e.rect);
+    const QRect box = scale_.ToWindow(e.rect);
     if (e.kind == ElementKind::Label) {
-        if (e.caption.empty()) {
-            return;
-        }
-        if (e.background) {
-            painter.fillRect(box, QColor(e.background->red, e.background->green, e.background->blue));
-        }
-        const LoadedFont& font = FontFor(e.font);
-        painter.setFont(font.font);
-        painter.setPen(QColor(e.colour.red, e.colour.green, e.colour.blue));
-        if (texts_.size() <= id) {
-            texts_.resize(id + 1);
-        }
-        LaidOutText& laidOut = texts_[id];
-        if (laidOut.caption != e.caption || !(laidOut.design == e.font)) {
-            laidOut.caption = e.caption;
-            laidOut.design = e.font;
-            laidOut.text = QStaticText(QString::fromStdString(e.caption));
-            laidOut.text.setTextFormat(Qt::PlainText);
-            laidOut.text.prepare(QTransform(), font.font);
-        }
-        // QStaticText places the top of its line box, not the baseline, at the point.
-        painter.drawStaticText(box.topLeft(), laidOut.text);
+        PaintLabel(painter, id, box);
         return;
     }
     if (box.isEmpty()) {
         return;
     }
-    const QPixmap& picture = pictures_.Get(e.picture, devicePixelRatioF());
+    const QPixmap& picture = pictures_.Get(e.picture, PictureRatio());
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
     if (picture.isNull()) {
@@ -200,27 +241,69 @@ void SkinView::PaintElement(QPainter& painter, ElementId id)
     } else {
         // Drawn from its top-left corner and cut to the element's current size, so the bars
         // show as much of their picture as their width or height says.
-        painter.drawPixmap(box.topLeft(), picture);
+        const QSizeF size = picture.deviceIndependentSize() * scale_.Factor();
+        painter.drawPixmap(QRectF(box.topLeft(), size), picture, QRectF(picture.rect()));
     }
+    painter.restore();
+}
+
+void SkinView::PaintLabel(QPainter& painter, ElementId id, const QRect& box)
+{
+    const Element& e = screen_.Get(id);
+    const std::string& drawn = e.DrawnCaption();
+    if (drawn.empty()) {
+        return;
+    }
+    if (e.background) {
+        painter.fillRect(box, QColor(e.background->red, e.background->green, e.background->blue));
+    }
+    const LoadedFont& font = FontFor(e.font);
+    // The text is laid out at the design size and drawn through the scale, so it is as wide as
+    // it was measured and its glyphs are drawn at the size they show. A line taller than the
+    // label's room has its capitals centred on the room's height.
+    const double factor = scale_.Factor();
+    const double height = static_cast<double>(e.rect.height) / TwipsPerPixel;
+    const double lift =
+        height < font.height ? std::min(0.0, (height + font.capHeight) / 2 - font.ascent) : 0.0;
+    const QTransform transform = QTransform::fromScale(factor * e.condense, factor);
+    if (texts_.size() <= id) {
+        texts_.resize(id + 1);
+    }
+    LaidOutText& laidOut = texts_[id];
+    if (laidOut.caption != drawn || !(laidOut.design == e.font) || laidOut.transform != transform) {
+        laidOut.caption = drawn;
+        laidOut.design = e.font;
+        laidOut.transform = transform;
+        laidOut.text = QStaticText(QString::fromStdString(drawn));
+        laidOut.text.setTextFormat(Qt::PlainText);
+        laidOut.text.prepare(transform, font.font);
+    }
+    painter.save();
+    painter.setFont(font.font);
+    painter.setPen(QColor(e.colour.red, e.colour.green, e.colour.blue));
+    painter.translate(box.left(), box.top() + lift * factor);
+    painter.setTransform(transform, true);
+    // QStaticText places the top of its line box, not the baseline, at the point.
+    painter.drawStaticText(QPointF(0, 0), laidOut.text);
     painter.restore();
 }
 
 void SkinView::mousePressEvent(QMouseEvent* event)
 {
-    const QPointF p = event->position();
-    screen_.MousePress(ToTwips(p.x()), ToTwips(p.y()), ModelButton(event->button()));
+    const QPoint p = scale_.ToTwips(event->position());
+    screen_.MousePress(p.x(), p.y(), ModelButton(event->button()));
 }
 
 void SkinView::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPointF p = event->position();
-    screen_.MouseMove(ToTwips(p.x()), ToTwips(p.y()), HeldButtons(event->buttons()));
+    const QPoint p = scale_.ToTwips(event->position());
+    screen_.MouseMove(p.x(), p.y(), HeldButtons(event->buttons()));
 }
 
 void SkinView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QPointF p = event->position();
-    screen_.MouseRelease(ToTwips(p.x()), ToTwips(p.y()), ModelButton(event->button()));
+    const QPoint p = scale_.ToTwips(event->position());
+    screen_.MouseRelease(p.x(), p.y(), ModelButton(event->button()));
 }
 
 bool SkinView::event(QEvent* event)

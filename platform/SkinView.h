@@ -1,6 +1,7 @@
 // The main window on screen: one frameless full-screen widget that paints the screen model
-// (the design fills the top-left 1024 x 768 pixels at 15 twips per pixel) and hands Qt's
-// mouse events to it in twips. Window thread only.
+// (by default the design fills the top-left 1024 x 768 pixels at 15 twips per pixel; scaled to
+// fit, it fills as much of the window as it can, centred) and hands Qt's mouse events to it in
+// twips. Window thread only.
 #pragma once
 
 #include <QStaticText>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/SkinPictures.h"
+#include "platform/ViewScale.h"
 #include "screen/Screen.h"
 
 namespace reduduz {
@@ -23,23 +25,37 @@ public:
     /// Paints what changed in the model now (for long work that processes no events).
     void PaintPending();
 
+    /// Design size (the default) or scaled to fit the window; repaints the whole window.
+    void SetScaleMode(ScaleMode mode);
+    [[nodiscard]] const ViewScale& Scale() const noexcept { return scale_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ScheduleFlush();
     /// Asks Qt to repaint the model's dirty area; returns that area in pixels.
     QRect Flush();
     void UpdatePointer();
+    void PaintBackground(QPainter& painter, const QRect& area);
     void PaintElement(QPainter& painter, ElementId id);
+    void PaintLabel(QPainter& painter, ElementId id, const QRect& box);
+    /// The pixel ratio pictures are chosen for: the screen's times the scale's.
+    [[nodiscard]] qreal PictureRatio() const;
+    /// Twips around a changed element that are painted again: text may reach a little
+    /// beyond its measured box (overhanging glyphs).
+    [[nodiscard]] QRect WithMargin(const QRect& box) const;
     struct LoadedFont {
         Font design;
         QFont font;
-        int ascent;
+        int height;  ///< the line height in design pixels, as the label was measured
+        qreal ascent;
+        qreal capHeight;
     };
     /// The Qt font of a design font; resolved once, as font lookup costs more than drawing.
     const LoadedFont& FontFor(const Font& design);
@@ -48,6 +64,8 @@ private:
     SkinPictures& pictures_;
     std::function<void()> activated_;
     bool flushScheduled_ = false;
+    ScaleMode mode_ = ScaleMode::Design;
+    ViewScale scale_;
     int shownPointer_ = -1;
     qreal shownRatio_ = 0;
     std::vector<LoadedFont> fonts_;
@@ -55,6 +73,7 @@ private:
     struct LaidOutText {
         std::string caption;
         Font design;
+        QTransform transform;
         QStaticText text;
     };
     std::vector<LaidOutText> texts_;
