@@ -21,8 +21,8 @@ struct FittedCaption {
 };
 
 /// Fits `caption` in `font` to `room`. Never wider than a room's width, nor taller than its
-/// height (the line is then drawn centred on the room's height); a free side takes the extent
-/// of the caption. A caption is cut between characters, never inside one, and loses the
+/// height (the line's capitals are then drawn centred on the room); a free side takes the
+/// extent of the caption. A caption is cut between characters, never inside one, and loses the
 /// spaces before the ellipsis.
 [[nodiscard]] FittedCaption FitCaption(const TextMeasurer& measurer, const std::string& caption,
                                        const Font& font, LabelRoom room);
