@@ -152,7 +152,7 @@ void SkinView::paintEvent(QPaintEvent* event)
     PaintBackground(painter, event->rect());
     for (ElementId id : screen_.PaintOrder()) {
         const Element& e = screen_.Get(id);
-        if (e.visible && WithMargin(scale_.ToWindow(e.rect)).intersects(event->rect())) {
+        if (e.visible && WithMargin(scale_.ToWindow(PaintedArea(e))).intersects(event->rect())) {
             PaintElement(painter, id);
         }
     }

@@ -76,6 +76,7 @@ struct Element {
     // horizontal scale it is drawn with, from 0.7 (condensed) to 1.
     std::string cutCaption;  ///< empty while the caption is drawn whole
     double condense = 1.0;
+    int lineHeight = 0;  ///< twips: the font's line, taller than the label in a low room
 
     /// The text drawn on a label.
     [[nodiscard]] const std::string& DrawnCaption() const noexcept
@@ -83,6 +84,17 @@ struct Element {
         return cutCaption.empty() ? caption : cutCaption;
     }
 };
+
+/// The area an element paints: its rectangle, and for a label lower than its font's line the
+/// band above and below where that line may be drawn.
+[[nodiscard]] inline TwipRect PaintedArea(const Element& e) noexcept
+{
+    const int overhang = e.kind == ElementKind::Label ? e.lineHeight - e.rect.height : 0;
+    if (overhang <= 0) {
+        return e.rect;
+    }
+    return {e.rect.left, e.rect.top - overhang, e.rect.width, e.rect.height + 2 * overhang};
+}
 
 /// "auswahl(8)" for ("auswahl", 8).
 [[nodiscard]] std::string IndexedName(std::string_view base, int index);

@@ -207,7 +207,7 @@ ElementRef Screen::Add(Element element)
         Resize(id);
     }
     if (elements_[id].visible) {
-        Touch(elements_[id].rect);
+        Touch(PaintedArea(elements_[id]));
     }
     return {*this, id};
 }
@@ -272,12 +272,13 @@ void Screen::Resize(ElementId id)
     e.rect.height = fitted.extent.height;
     e.cutCaption = std::move(fitted.cut);
     e.condense = fitted.condense;
+    e.lineHeight = fitted.lineHeight;
 }
 
 Screen::Before Screen::Begin(ElementId id) const
 {
     const Element& e = elements_.at(id);
-    return {e.rect, e.visible};
+    return {PaintedArea(e), e.visible};
 }
 
 void Screen::Commit(ElementId id, const Before& before, bool resize)
@@ -289,7 +290,7 @@ void Screen::Commit(ElementId id, const Before& before, bool resize)
         Touch(before.rect);
     }
     if (elements_[id].visible) {
-        Touch(elements_[id].rect);
+        Touch(PaintedArea(elements_[id]));
     }
 }
 

@@ -34,6 +34,7 @@ FittedCaption FitCaption(const TextMeasurer& measurer, const std::string& captio
 {
     FittedCaption fitted;
     fitted.extent = measurer.Measure(caption, font);
+    fitted.lineHeight = fitted.extent.height;
     if (room.height > 0) {
         fitted.extent.height = std::min(fitted.extent.height, room.height);
     }

@@ -16,6 +16,7 @@ inline constexpr const char* Ellipsis = "\u2026";
 
 struct FittedCaption {
     TextExtent extent;       ///< the label's size: the width and height drawn
+    int lineHeight = 0;      ///< the font's line, also where the room is lower
     double condense = 1.0;   ///< horizontal scale of the drawn text
     std::string cut;         ///< the head of the caption and the ellipsis; empty when whole
 };

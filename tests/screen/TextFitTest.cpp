@@ -106,7 +106,9 @@ TEST_F(RoomyLabel, FontAndRoomChangesFitAgain)
     EXPECT_EQ(Label().Width(), 1210);
     EXPECT_EQ(Label().Height(), 300);
     EXPECT_DOUBLE_EQ(screen.Get(label).condense, 1.0);
-    EXPECT_EQ(screen.TakeDirty(), (TwipRect{1000, 2000, 1210, 300})) << "the grown label is repainted";
+    // Before: 250 twips high in the room, its 300-twip line drawn up to 50 above or below.
+    EXPECT_EQ(screen.TakeDirty(), (TwipRect{1000, 1950, 1210, 350}))
+        << "the whole line, where it was drawn and where it is drawn now";
 }
 
 }  // namespace
