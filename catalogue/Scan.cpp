@@ -3,16 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "catalogue/Probe.h"
+#include "catalogue/ProbePool.h"
 #include "catalogue/TextOrder.h"
 
 namespace reduduz {
@@ -69,6 +73,7 @@ public:
     bool Open(const std::string& path)
     {
         Close();
+        path_ = path;
         names_.clear();
         files_.clear();
         subdirectories_.clear();
@@ -103,6 +108,7 @@ public:
         directory_ = nullptr;
     }
 
+    [[nodiscard]] const std::string& Path() const noexcept { return path_; }
     [[nodiscard]] int Fd() const noexcept { return ::dirfd(directory_); }
     [[nodiscard]] std::size_t FileCount() const noexcept { return files_.size(); }
     [[nodiscard]] const char* File(std::size_t i) const noexcept { return names_.data() + files_[i].offset; }
@@ -139,10 +145,17 @@ private:
     }
 
     DIR* directory_ = nullptr;
+    std::string path_;
     std::string names_;
     std::vector<Name> files_;
     std::vector<Name> subdirectories_;
 };
+
+// The path of a directory list entry: from its fifth character on.
+std::string EntryPath(const std::string& entry)
+{
+    return entry.size() > 4 ? entry.substr(4) : std::string();
+}
 
 void JoinPath(std::string& out, std::string_view directory, std::string_view name)
 {
@@ -152,31 +165,70 @@ void JoinPath(std::string& out, std::string_view directory, std::string_view nam
     out.append(name);
 }
 
-// Probes the listed files of one directory. Keeps its buffers from one directory to the next.
+// Lists directories in walk order and hands their files to the probe pool, recording the results
+// in the same order. A directory stays open until the result of its last file is recorded, since
+// the helpers open its files relative to it.
 class Scanner {
 public:
-    explicit Scanner(ScanTarget& target) : target_(target) {}
+    Scanner(ScanTarget& target, int helperThreads) : target_(target), pool_(helperThreads) {}
 
-    // Lists and probes `directory`; false when it cannot be entered.
-    bool ScanFiles(const std::string& directory)
+    // Lists `directory` and hands its files to the pool; false when it cannot be entered. With
+    // `subdirectories`, that gets the names of its subdirectories.
+    bool ScanFiles(const std::string& directory, std::vector<std::string>* subdirectories)
     {
-        if (!listing_.Open(directory))
+        std::unique_ptr<DirectoryListing> listing = SpareListing();
+        if (!listing->Open(directory)) {
+            spare_.push_back(std::move(listing));
             return false;
-        for (std::size_t i = 0; i < listing_.FileCount(); ++i) {
-            JoinPath(path_, directory, listing_.FileName(i));
-            Record(ProbeFileAt(listing_.Fd(), listing_.File(i)));
+        }
+        if (subdirectories != nullptr)
+            *subdirectories = listing->Subdirectories();
+        if (listing->FileCount() == 0) {
+            listing->Close();
+            spare_.push_back(std::move(listing));
+            return true;
+        }
+        const DirectoryListing& files = *listing;
+        probing_.push_back(std::move(listing));
+        for (std::size_t i = 0; i < files.FileCount(); ++i) {
+            while (pool_.Full())
+                RecordOldest();
+            pool_.Submit(files.Fd(), files.File(i));
         }
         return true;
     }
 
-    // The subdirectories of the directory listed last; the listing is closed.
-    std::vector<std::string> TakeSubdirectories()
+    // Records every file handed in so far.
+    void Finish()
     {
-        listing_.Close();
-        return listing_.Subdirectories();
+        while (!pool_.Empty())
+            RecordOldest();
     }
 
 private:
+    std::unique_ptr<DirectoryListing> SpareListing()
+    {
+        if (spare_.empty())
+            return std::make_unique<DirectoryListing>();
+        std::unique_ptr<DirectoryListing> listing = std::move(spare_.back());
+        spare_.pop_back();
+        return listing;
+    }
+
+    void RecordOldest()
+    {
+        ProbeResult probed = pool_.TakeOldest();
+        DirectoryListing& listing = *probing_.front();
+        JoinPath(path_, listing.Path(), listing.FileName(recorded_));
+        Record(std::move(probed));
+        if (++recorded_ == listing.FileCount()) {
+            recorded_ = 0;
+            listing.Close();
+            spare_.push_back(std::move(probing_.front()));
+            probing_.pop_front();
+        }
+    }
+
     void Record(ProbeResult&& probed)
     {
         ProblemLists& problems = target_.problems;
@@ -215,9 +267,77 @@ private:
     }
 
     ScanTarget& target_;
-    DirectoryListing listing_;
+    // Directories with files in the pool, in walk order; the first holds the oldest file, of
+    // which `recorded_` files are recorded.
+    std::deque<std::unique_ptr<DirectoryListing>> probing_;
+    std::size_t recorded_ = 0;
+    std::vector<std::unique_ptr<DirectoryListing>> spare_;  // closed, kept for their buffers
     std::string path_;
+    ProbePool pool_;  // last: its helpers stop before the listings they read go
 };
+
+// How many helpers probe files below `path`. A cold local disk serves many reads at once about as
+// fast as a few dozen; a network share answers each one late, so more requests should be on
+// the way at once.
+int ChosenProbeThreads(const std::string& path) noexcept
+{
+    constexpr int kLocal = 16;
+    constexpr int kNetwork = 64;
+    struct statfs status {};
+    if (::statfs(path.c_str(), &status) != 0)
+        return kLocal;
+    switch (static_cast<unsigned long>(status.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (sshfs and the like)
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+        return kNetwork;
+    default:
+        return kLocal;
+    }
+}
+
+int ProbeThreadsFor(const ScanTarget& target, const std::string& path) noexcept
+{
+    return target.probeThreads ? std::max(*target.probeThreads, 0) : ChosenProbeThreads(path);
+}
+
+void Walk(Scanner& scanner, const std::string& root)
+{
+    struct Level {
+        std::string path;
+        std::vector<std::string> subdirectories;
+        std::size_t next = 0;
+    };
+    std::vector<std::string> subdirectories;
+    if (!scanner.ScanFiles(root, &subdirectories))
+        return;
+    std::vector<Level> levels;
+    levels.push_back(Level{root, std::move(subdirectories)});
+    std::string child;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.subdirectories.size()) {
+            levels.pop_back();
+            continue;
+        }
+        JoinPath(child, level.path, level.subdirectories[level.next++]);
+        if (scanner.ScanFiles(child, &subdirectories))
+            levels.push_back(Level{child, std::move(subdirectories)});  // `level` dangles now
+    }
+}
+
+void ScanEntry(Scanner& scanner, const std::string& entry)
+{
+    const std::string path = EntryPath(entry);
+    if (entry.compare(0, 3, "(S)") == 0)
+        scanner.ScanFiles(path, nullptr);
+    else
+        Walk(scanner, path);
+}
 
 }  // namespace
 
@@ -235,48 +355,35 @@ bool PathExists(const std::string& path) noexcept
 
 void ScanDirectory(const std::string& directory, ScanTarget& target)
 {
-    Scanner scanner(target);
-    scanner.ScanFiles(directory);
+    Scanner scanner(target, ProbeThreadsFor(target, directory));
+    scanner.ScanFiles(directory, nullptr);
+    scanner.Finish();
 }
 
 void WalkDirectoryTree(const std::string& root, ScanTarget& target)
 {
-    struct Level {
-        std::string path;
-        std::vector<std::string> subdirectories;
-        std::size_t next = 0;
-    };
-    Scanner scanner(target);
-    if (!scanner.ScanFiles(root))
-        return;
-    std::vector<Level> levels;
-    levels.push_back(Level{root, scanner.TakeSubdirectories()});
-    std::string child;
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.subdirectories.size()) {
-            levels.pop_back();
-            continue;
-        }
-        JoinPath(child, level.path, level.subdirectories[level.next++]);
-        if (scanner.ScanFiles(child))
-            levels.push_back(Level{child, scanner.TakeSubdirectories()});  // `level` dangles now
-    }
+    Scanner scanner(target, ProbeThreadsFor(target, root));
+    Walk(scanner, root);
+    scanner.Finish();
 }
 
 void ScanDirectoryListEntry(const std::string& entry, ScanTarget& target)
 {
-    const std::string path = entry.size() > 4 ? entry.substr(4) : std::string();
-    if (entry.compare(0, 3, "(S)") == 0)
-        ScanDirectory(path, target);
-    else
-        WalkDirectoryTree(path, target);
+    Scanner scanner(target, ProbeThreadsFor(target, EntryPath(entry)));
+    ScanEntry(scanner, entry);
+    scanner.Finish();
 }
 
 void ScanDirectoryList(const DirectoryList& directories, ScanTarget& target)
 {
+    // One pool for the whole list, as large as the slowest storage on it asks for.
+    int threads = 0;
     for (const std::string& entry : directories.entries)
-        ScanDirectoryListEntry(entry, target);
+        threads = std::max(threads, ProbeThreadsFor(target, EntryPath(entry)));
+    Scanner scanner(target, threads);
+    for (const std::string& entry : directories.entries)
+        ScanEntry(scanner, entry);
+    scanner.Finish();
 }
 
 }  // namespace reduduz

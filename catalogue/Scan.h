@@ -6,9 +6,15 @@
 // listed once: its ordinary files (hidden ones left out) in name order ignoring case, then, for
 // the walk, its subdirectories in the same order. Hidden directories are not walked, and links
 // to directories are not followed, so a link back up the tree cannot make the walk endless.
+//
+// The walk lists directories one after the other, in its order, while a pool of helper threads
+// probes the files already listed (ProbePool.h); the results are recorded in walk order on the
+// calling thread, so the catalogue, the problem lists and the progress counts are those of a
+// probe of one file after the other. Each call returns once all its files are recorded.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "catalogue/SongCatalogue.h"
@@ -16,8 +22,8 @@
 
 namespace reduduz {
 
-/// Called after every accepted file with the new SongCount. The screen shows
-/// ScanningProgressText(songCount) from it, painting at most once per frame.
+/// Called on the scanning thread after every accepted file with the new SongCount. The screen
+/// shows ScanningProgressText(songCount) from it, painting at most once per frame.
 using SongAcceptedCallback = std::function<void(int songCount)>;
 
 /// Where a scan puts what it finds.
@@ -25,6 +31,9 @@ struct ScanTarget {
     SongCatalogue& catalogue;
     ProblemLists& problems;
     SongAcceptedCallback songAccepted = {};
+    /// Helper threads that probe files while the walk lists directories; 0 probes every file on
+    /// the calling thread in turn. Unset, the scan chooses from the storage it walks.
+    std::optional<int> probeThreads = std::nullopt;
 };
 
 /// "                 scanning songs...please wait... ( 12 )" for 12 songs.

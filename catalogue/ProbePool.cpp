@@ -1,0 +1,115 @@
+#include "catalogue/ProbePool.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace reduduz {
+
+// Two files per helper: when a helper finishes one, the next is already waiting for it while
+// the owner records the oldest result.
+ProbePool::ProbePool(int helperThreads)
+    : slots_(2 * static_cast<std::size_t>(std::max(helperThreads, 0)) + 1),
+      wantedHelpers_(static_cast<std::size_t>(std::max(helperThreads, 0)))
+{
+    helpers_.reserve(wantedHelpers_);
+}
+
+ProbePool::~ProbePool()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& helper : helpers_)
+        helper.join();
+}
+
+void ProbePool::Probe(Slot& slot) noexcept
+{
+    try {
+        slot.result = ProbeFileAt(slot.directoryFd, slot.name);
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
+void ProbePool::Submit(int directoryFd, const char* name)
+{
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        Slot& slot = slots_[tail_ % slots_.size()];
+        slot.directoryFd = directoryFd;
+        slot.name = name;
+        slot.done = false;
+        slot.error = nullptr;
+        ++tail_;
+        wake = idleHelpers_ > 0;
+    }
+    if (wake)
+        work_.notify_one();
+    else
+        StartHelperIfUseful();
+}
+
+void ProbePool::StartHelperIfUseful()
+{
+    // Only the owner starts helpers, so the count cannot change under us.
+    if (helpers_.size() >= wantedHelpers_)
+        return;
+    try {
+        helpers_.emplace_back([this] { HelperLoop(); });
+    } catch (const std::system_error&) {
+        wantedHelpers_ = helpers_.size();  // the system gives no more threads: make do
+    }
+}
+
+ProbeResult ProbePool::TakeOldest()
+{
+    std::unique_lock lock(mutex_);
+    Slot& slot = slots_[head_ % slots_.size()];
+    if (claimed_ == head_) {
+        // No helper has taken it: probing it here is sooner than waking one.
+        ++claimed_;
+        lock.unlock();
+        Probe(slot);
+        lock.lock();
+        slot.done = true;
+    }
+    while (!slot.done) {
+        ownerWaiting_ = true;
+        finished_.wait(lock);
+    }
+    ownerWaiting_ = false;
+    ++head_;
+    lock.unlock();
+    if (slot.error)
+        std::rethrow_exception(std::exchange(slot.error, nullptr));
+    return std::move(slot.result);
+}
+
+void ProbePool::HelperLoop()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        while (!stopping_ && claimed_ == tail_) {
+            ++idleHelpers_;
+            work_.wait(lock);
+            --idleHelpers_;
+        }
+        if (stopping_)
+            return;
+        const std::uint64_t number = claimed_++;
+        Slot& slot = slots_[number % slots_.size()];
+        lock.unlock();
+        Probe(slot);
+        lock.lock();
+        slot.done = true;
+        if (ownerWaiting_ && number == head_)
+            finished_.notify_one();
+    }
+}
+
+}  // namespace reduduz
