@@ -6,10 +6,17 @@
 
 namespace reduduz {
 
-// Two files per helper: when a helper finishes one, the next is already waiting for it while
-// the owner records the oldest result.
+std::size_t ProbePool::FilesInFlight(int helperThreads) noexcept
+{
+    // Several files per helper: when the oldest file is slow to come from the disk, or the owner
+    // is listing a directory, the helpers go on with the files after it instead of waiting.
+    // One for the owner alone.
+    const auto helpers = static_cast<std::size_t>(std::max(helperThreads, 0));
+    return std::min<std::size_t>(8 * helpers, 256) + 1;
+}
+
 ProbePool::ProbePool(int helperThreads)
-    : slots_(2 * static_cast<std::size_t>(std::max(helperThreads, 0)) + 1),
+    : slots_(FilesInFlight(helperThreads)),
       wantedHelpers_(static_cast<std::size_t>(std::max(helperThreads, 0)))
 {
     helpers_.reserve(wantedHelpers_);

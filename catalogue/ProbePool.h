@@ -33,6 +33,9 @@ public:
     /// Stops the helpers after the file each is probing; results not taken are dropped.
     ~ProbePool();
 
+    /// The most files handed in and not yet taken, with that many helpers.
+    [[nodiscard]] static std::size_t FilesInFlight(int helperThreads) noexcept;
+
     /// True when no further file can be handed in before the oldest result is taken.
     [[nodiscard]] bool Full() const noexcept { return tail_ - head_ == slots_.size(); }
     /// True when every file handed in has had its result taken.

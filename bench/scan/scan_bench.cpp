@@ -1,12 +1,20 @@
 // The start-up scan against the bare system calls it cannot avoid, over the same library.
 //
-//   scan_bench [--files N] [--runs R] [LIBRARY_DIR]
+//   scan_bench [--files N] [--runs R] [--cold] [LIBRARY_DIR]
 //   scan_bench --make-library LIBRARY_DIR [--files N]
 //
 // The library (N sparse files of 3 to 8 MB, a frame header first and an ID3v1 tag last, spread
 // over a few hundred directories) is built in LIBRARY_DIR, or reused when that directory already
-// holds one; without LIBRARY_DIR a temporary one is built and removed. Both sides run warm, R
-// times each, alternating; the medians are compared. The last line is "ratio R".
+// holds one; without LIBRARY_DIR a temporary one is built and removed.
+//
+// Warm: the scan (WalkDirectoryTree, the path of the start-up and of reduduz-scan, with its
+// helper threads) against one thread issuing the same system calls, R times each, alternating;
+// the medians are compared.
+//
+// --cold (as root: it drops the system's file cache before every run): first the scan against
+// the same system calls issued from kFloorThreads threads, each run on a cold cache, R rounds
+// (default 5), the side that goes first alternating; the medians are compared. Then the warm
+// comparison. The last line is "ratio R" of the cold comparison with --cold, else of the warm.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,12 +24,16 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/Scan.h"
@@ -34,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kArtists = 25;
 constexpr int kAlbumsPerArtist = 12;
 constexpr const char* kMarker = ".scan-bench-library";
+constexpr int kFloorThreads = 16;
 
 struct Random {
     std::uint64_t state;
@@ -130,6 +143,120 @@ long BareScan(const std::string& path)
     return probed;
 }
 
+// The same system calls from kFloorThreads threads sharing one queue of work: a thread takes a
+// directory and lists it into the queue, or takes a file and probes it. Nothing is kept in any
+// order; this is as fast as these calls go with that many in flight.
+class BareWorkQueue {
+public:
+    long Run(const std::string& root)
+    {
+        queue_.clear();
+        queue_.push_back(Item{nullptr, root});
+        busy_ = 0;
+        probed_ = 0;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kFloorThreads; ++i)
+            threads.emplace_back([this] { Work(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        return probed_;
+    }
+
+private:
+    // A directory to list (directory == nullptr, name its path), or a file to probe.
+    struct Directory {
+        explicit Directory(int descriptor) : fd(descriptor) {}
+        Directory(const Directory&) = delete;
+        Directory& operator=(const Directory&) = delete;
+        ~Directory() { ::close(fd); }
+        int fd;
+    };
+    struct Item {
+        std::shared_ptr<Directory> directory;
+        std::string name;
+    };
+
+    void Work()
+    {
+        long probed = 0;
+        std::vector<Item> found;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (queue_.empty() && busy_ > 0)
+                ready_.wait(lock);
+            if (queue_.empty())
+                break;
+            Item item = std::move(queue_.back());
+            queue_.pop_back();
+            ++busy_;
+            lock.unlock();
+            found.clear();
+            if (item.directory)
+                probed += Probe(item.directory->fd, item.name.c_str());
+            else
+                List(item.name, found);
+            lock.lock();
+            for (Item& f : found)
+                queue_.push_back(std::move(f));
+            --busy_;
+            if (!found.empty() || (queue_.empty() && busy_ == 0))
+                ready_.notify_all();
+        }
+        probed_ += probed;
+    }
+
+    static long Probe(int directoryFd, const char* name)
+    {
+        std::array<std::uint8_t, 128> tag{};
+        std::array<std::uint8_t, 10> head{};
+        const int file = ::openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            return 0;
+        struct stat status {};
+        long probed = 0;
+        if (::fstat(file, &status) == 0 && status.st_size >= 131 &&
+            ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
+            ::pread(file, head.data(), head.size(), 0) == 10)
+            probed = tag[0] == 'T' && head[0] == 0xFF;
+        ::close(file);
+        return probed;
+    }
+
+    static void List(const std::string& path, std::vector<Item>& found)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
+            return;
+        }
+        auto directory = std::make_shared<Directory>(::dup(fd));
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            if (entry->d_type == DT_DIR)
+                found.push_back(Item{nullptr, path + "/" + entry->d_name});
+            else
+                found.push_back(Item{directory, entry->d_name});
+        }
+        ::closedir(dir);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<Item> queue_;
+    int busy_ = 0;
+    long probed_ = 0;
+};
+
+long ParallelBareScan(const std::string& path)
+{
+    BareWorkQueue queue;
+    return queue.Run(path);
+}
+
 long CatalogueScan(const std::string& path)
 {
     reduduz::SongCatalogue catalogue;
@@ -147,6 +274,28 @@ double TimeOnce(Scan scan, const std::string& path, long& found)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Writes back what is dirty and drops the page, directory and inode caches. Needs root.
+bool DropFileCache()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return ok;
+}
+
+template <typename Scan>
+double TimeCold(Scan scan, const std::string& path, long& found)
+{
+    if (!DropFileCache()) {
+        std::fprintf(stderr, "cannot drop the file cache (needs root)\n");
+        std::exit(2);
+    }
+    return TimeOnce(scan, path, found);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -155,7 +304,7 @@ double Median(std::vector<double> values)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: scan_bench [--files N] [--runs R] [LIBRARY_DIR]\n"
+    std::fprintf(stderr, "usage: scan_bench [--files N] [--runs R] [--cold] [LIBRARY_DIR]\n"
                          "       scan_bench --make-library LIBRARY_DIR [--files N]\n");
     return 2;
 }
@@ -165,8 +314,9 @@ int Usage()
 int main(int argc, char** argv)
 {
     int files = 20'000;
-    int runs = 7;
+    int runs = 0;
     bool makeOnly = false;
+    bool cold = false;
     std::string library;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -174,6 +324,8 @@ int main(int argc, char** argv)
             files = std::atoi(argv[++i]);
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
+        else if (arg == "--cold")
+            cold = true;
         else if (arg == "--make-library" && i + 1 < argc)
             makeOnly = true, library = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && library.empty())
@@ -181,6 +333,8 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
+    if (runs == 0)
+        runs = cold ? 5 : 7;
     if (files < 1 || runs < 1)
         return Usage();
 
@@ -200,13 +354,42 @@ int main(int argc, char** argv)
     if (makeOnly)
         return 0;
 
+    bool sameCounts = true;
+    double coldRatio = 0;
+    if (cold) {
+        long floorFound = 0;
+        long scanFound = 0;
+        std::vector<double> floor;
+        std::vector<double> scan;
+        for (int r = 0; r < runs; ++r) {
+            if (r % 2 == 0) {
+                floor.push_back(TimeCold(ParallelBareScan, library, floorFound));
+                scan.push_back(TimeCold(CatalogueScan, library, scanFound));
+            } else {
+                scan.push_back(TimeCold(CatalogueScan, library, scanFound));
+                floor.push_back(TimeCold(ParallelBareScan, library, floorFound));
+            }
+            std::printf("cold round %d: bare %d threads %.0f ms, catalogue scan %.0f ms\n", r + 1,
+                        kFloorThreads, floor.back() * 1e3, scan.back() * 1e3);
+        }
+        sameCounts = floorFound == scanFound;
+        coldRatio = Median(scan) / Median(floor);
+        std::printf("files probed cold: bare %ld, catalogue %ld\n", floorFound, scanFound);
+        std::printf("cold bare system calls, %d threads: median %.1f ms over %d runs\n", kFloorThreads,
+                    Median(floor) * 1e3, runs);
+        std::printf("cold catalogue scan:               median %.1f ms over %d runs\n", Median(scan) * 1e3,
+                    runs);
+        std::printf("cold ratio %.2f\n", coldRatio);
+    }
+
     long bareFound = 0;
     long scanFound = 0;
     TimeOnce(BareScan, library, bareFound);  // warm the cache
     TimeOnce(CatalogueScan, library, scanFound);
+    const int warmRuns = cold ? 7 : runs;
     std::vector<double> bare;
     std::vector<double> scan;
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < warmRuns; ++r) {
         bare.push_back(TimeOnce(BareScan, library, bareFound));
         scan.push_back(TimeOnce(CatalogueScan, library, scanFound));
     }
@@ -216,8 +399,9 @@ int main(int argc, char** argv)
     const double bareMedian = Median(bare);
     const double scanMedian = Median(scan);
     std::printf("files probed: bare %ld, catalogue %ld\n", bareFound, scanFound);
-    std::printf("bare system calls: median %.1f ms over %d runs\n", bareMedian * 1e3, runs);
-    std::printf("catalogue scan:    median %.1f ms over %d runs\n", scanMedian * 1e3, runs);
-    std::printf("ratio %.2f\n", scanMedian / bareMedian);
-    return bareFound == scanFound ? 0 : 1;
+    std::printf("bare system calls: median %.1f ms over %d runs\n", bareMedian * 1e3, warmRuns);
+    std::printf("catalogue scan:    median %.1f ms over %d runs\n", scanMedian * 1e3, warmRuns);
+    std::printf("warm ratio %.2f\n", scanMedian / bareMedian);
+    std::printf("ratio %.2f\n", cold ? coldRatio : scanMedian / bareMedian);
+    return sameCounts && bareFound == scanFound ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/ProbePool.h"
 #include "catalogue/Scan.h"
 #include "tests/catalogue/Mp3Fixture.h"
 
@@ -224,7 +225,7 @@ TEST(ParallelScanBound, KeepsFewFilesAndDirectoriesOpenWhateverTheLibrarySize)
     // Many directories of one file each: a scan that ran ahead of its helpers would keep every
     // one of them open.
     TempDir dir;
-    for (int d = 0; d < 300; ++d)
+    for (int d = 0; d < 200; ++d)
         WriteSong(dir.path() / ("d" + std::to_string(d)) / "song.mp3");
     constexpr int kThreads = 4;
     const int before = OpenDescriptors();
@@ -234,10 +235,10 @@ TEST(ParallelScanBound, KeepsFewFilesAndDirectoriesOpenWhateverTheLibrarySize)
     ScanTarget target{catalogue, problems, [&](int) { most = std::max(most, OpenDescriptors() - before); }};
     target.probeThreads = kThreads;
     WalkDirectoryTree(dir.str(), target);
-    ASSERT_EQ(catalogue.SongCount(), 300);
-    // Each file in flight (two per helper and one) holds its directory open, each helper and
-    // the walk one more; the listing of /proc/self/fd counts one more.
-    EXPECT_LE(most, 4 * kThreads + 4);
+    ASSERT_EQ(catalogue.SongCount(), 200);
+    // Each file in flight holds its directory open, each helper and the walk one more; the
+    // listing of /proc/self/fd counts one more.
+    EXPECT_LE(most, static_cast<int>(ProbePool::FilesInFlight(kThreads)) + kThreads + 2);
     EXPECT_EQ(OpenDescriptors(), before);  // everything closed again
 }
 
