@@ -178,14 +178,13 @@ public:
     {
         std::unique_ptr<DirectoryListing> listing = SpareListing();
         if (!listing->Open(directory)) {
-            spare_.push_back(std::move(listing));
+            Recycle(std::move(listing));
             return false;
         }
         if (subdirectories != nullptr)
             *subdirectories = listing->Subdirectories();
         if (listing->FileCount() == 0) {
-            listing->Close();
-            spare_.push_back(std::move(listing));
+            Recycle(std::move(listing));
             return true;
         }
         const DirectoryListing& files = *listing;
@@ -223,10 +222,19 @@ private:
         Record(std::move(probed));
         if (++recorded_ == listing.FileCount()) {
             recorded_ = 0;
-            listing.Close();
-            spare_.push_back(std::move(probing_.front()));
+            Recycle(std::move(probing_.front()));
             probing_.pop_front();
         }
+    }
+
+    // Closes the listing and keeps it for its buffers, unless enough are kept already: a run of
+    // small directories can have many listings open at once.
+    void Recycle(std::unique_ptr<DirectoryListing> listing)
+    {
+        constexpr std::size_t kSpares = 4;
+        listing->Close();
+        if (spare_.size() < kSpares)
+            spare_.push_back(std::move(listing));
     }
 
     void Record(ProbeResult&& probed)
@@ -271,7 +279,7 @@ private:
     // which `recorded_` files are recorded.
     std::deque<std::unique_ptr<DirectoryListing>> probing_;
     std::size_t recorded_ = 0;
-    std::vector<std::unique_ptr<DirectoryListing>> spare_;  // closed, kept for their buffers
+    std::vector<std::unique_ptr<DirectoryListing>> spare_;  // closed, see Recycle
     std::string path_;
     ProbePool pool_;  // last: its helpers stop before the listings they read go
 };
