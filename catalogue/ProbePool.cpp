@@ -44,7 +44,12 @@ void ProbePool::Probe(Slot& slot) noexcept
 
 void ProbePool::Submit(int directoryFd, const char* name)
 {
+    // A helper is woken or started only when a few files wait for one. On a warm cache the
+    // helpers that run keep up, and waking one per file would cost more than its probe; on a
+    // cold one the files pile up at once and every helper gets going.
+    constexpr std::uint64_t kWaitingToWake = 8;
     bool wake = false;
+    bool start = false;
     {
         const std::lock_guard lock(mutex_);
         Slot& slot = slots_[tail_ % slots_.size()];
@@ -53,11 +58,13 @@ void ProbePool::Submit(int directoryFd, const char* name)
         slot.done = false;
         slot.error = nullptr;
         ++tail_;
-        wake = idleHelpers_ > 0;
+        const bool waiting = tail_ - claimed_ >= kWaitingToWake;
+        wake = waiting && idleHelpers_ > 0;
+        start = waiting && idleHelpers_ == 0;
     }
     if (wake)
         work_.notify_one();
-    else
+    else if (start)
         StartHelperIfUseful();
 }
 
