@@ -284,12 +284,13 @@ private:
     ProbePool pool_;  // last: its helpers stop before the listings they read go
 };
 
-// How many helpers probe files below `path`. A cold local disk serves many reads at once about as
-// fast as a few dozen; a network share answers each one late, so more requests should be on
-// the way at once.
+// How many helpers probe files below `path`. On a cold cache each probe waits on the storage, so
+// the more requests are on the way at once, the better the storage can order and overlap them:
+// a local disk gains up to a few dozen; a network share answers each one late, so there more are
+// worth sending. The threads only wait, so their number is not bound to the processors.
 int ChosenProbeThreads(const std::string& path) noexcept
 {
-    constexpr int kLocal = 16;
+    constexpr int kLocal = 32;
     constexpr int kNetwork = 64;
     struct statfs status {};
     if (::statfs(path.c_str(), &status) != 0)
