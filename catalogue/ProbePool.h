@@ -3,12 +3,12 @@
 // come out exactly as a probe of one file after the other would make them.
 //
 // Threads: one owner thread (the walk) calls every member; the helpers only probe. Files are
-// handed in through a ring of a fixed number of slots, so no more files are in flight than the
-// helpers can use. Helpers are started on demand, when a file is handed in and none is idle, up
-// to the number asked for: on a warm file cache the owner and a helper or two keep up, on a cold
-// one every helper waits on the disk. When the oldest file is not yet taken by a helper, the
-// owner probes it itself instead of waiting, so with no helpers at all the files are probed one
-// after the other on the owner thread.
+// handed in through a ring of a fixed number of slots (FilesInFlight), so no more files are in
+// flight than the helpers can use. A helper is woken, or started up to the number asked for,
+// only when several files wait for one: on a warm file cache the owner and a few helpers keep up
+// without a wake per file, on a cold one the files pile up and every helper waits on the disk.
+// When the oldest file is not yet taken by a helper, the owner probes it itself instead of
+// waiting, so with no helpers at all the files are probed one after the other on the owner thread.
 //
 // Lock order: there is one mutex; nothing else is locked while it is held. Probing runs outside it.
 #pragma once
