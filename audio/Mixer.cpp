@@ -8,7 +8,7 @@ namespace reduduz::audio {
 Mixer::Mixer(int outputRate, FeedMode mode) : rate_(outputRate), mode_(mode)
 {
     for (auto& voice : voices_) {
-        voice = std::make_unique<Voice>(outputRate, mode, epoch_);
+        voice = std::make_unique<Voice>(outputRate, mode, epoch_, started_);
     }
 }
 
@@ -20,18 +20,20 @@ Voice& Mixer::voice(int index)
     return *voices_[static_cast<std::size_t>(index)];
 }
 
-void Mixer::mix(std::span<float> out) noexcept
+bool Mixer::mix(std::span<float> out) noexcept
 {
     epoch_.enter();
     std::fill(out.begin(), out.end(), 0.0F);
+    bool active = false;
     for (auto& voice : voices_) {
-        voice->mixInto(out);
+        active = voice->mixInto(out) || active;
     }
     // Two loud songs at once may add up beyond full scale.
     for (float& sample : out) {
         sample = std::clamp(sample, -1.0F, 1.0F);
     }
     epoch_.leave();
+    return active;
 }
 
 void Mixer::feedFor(std::size_t frames)

@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
 #include "audio/MixEpoch.h"
 #include "audio/Voice.h"
+#include "audio/Wake.h"
 
 namespace reduduz::audio {
 
@@ -27,7 +29,16 @@ public:
     [[nodiscard]] Voice& voice(int index);
 
     /// Output thread: overwrites `out` (2 floats per frame) with the next frames of sound.
-    void mix(std::span<float> out) noexcept;
+    /// Returns false when nothing will sound in the next pass either until a voice starts
+    /// playing: an output may then sleep in waitForStart().
+    bool mix(std::span<float> out) noexcept;
+
+    /// Output thread: the count to hand to waitForStart(); take it before mix().
+    [[nodiscard]] std::uint32_t starts() const noexcept { return started_.seen(); }
+    /// Output thread: sleeps until a voice starts after `seen`, or wakeOutput() is called.
+    void waitForStart(std::uint32_t seen) const noexcept { started_.wait(seen); }
+    /// Any thread: ends a waitForStart() (an output that stops).
+    void wakeOutput() noexcept { started_.notify(); }
 
     /// FeedMode::Inline: decodes what the next `frames` frames of mix() will take.
     void feedFor(std::size_t frames);
@@ -36,6 +47,7 @@ private:
     int rate_;
     FeedMode mode_;
     MixEpoch epoch_;
+    Wake started_;
     std::array<std::unique_ptr<Voice>, VoiceCount> voices_;
 };
 

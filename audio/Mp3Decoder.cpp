@@ -2,8 +2,8 @@
 
 #include <mpg123.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "audio/Player.h"
@@ -12,8 +12,14 @@ namespace reduduz::audio {
 
 namespace {
 
-// How often a failing read is retried before the rest of a damaged file is given up.
-constexpr int ReadRetries = 8;
+// Frames the index must reach past the one being decoded: the encoder's padding, which
+// the end of the song cuts off, spans at most this many.
+constexpr std::size_t IndexLead = 16;
+// Index reads made while decoding waits for it.
+constexpr std::int64_t IndexStepBytes = 64 * 1024;
+constexpr std::size_t WindowBytes = 64 * 1024;
+// Decoding errors in a row after which the rest of the song is given up.
+constexpr int MaxFailures = 64;
 
 void initLibraryOnce()
 {
@@ -21,118 +27,215 @@ void initLibraryOnce()
     std::call_once(once, [] { mpg123_init(); });
 }
 
-// Room for a few dozen frames per system call.
-constexpr std::size_t ReadBufferBytes = 64 * 1024;
-
-[[noreturn]] void fail(const std::string& path, const std::string& why)
-{
-    throw PlayerError("cannot play " + path + ": " + why);
-}
-
-mpg123_ssize_t readFile(void* file, void* buffer, std::size_t bytes)
-{
-    auto* stream = static_cast<std::FILE*>(file);
-    const std::size_t got = std::fread(buffer, 1, bytes, stream);
-    if (got == 0 && std::ferror(stream) != 0) {
-        return -1;
-    }
-    return static_cast<mpg123_ssize_t>(got);
-}
-
-off_t seekFile(void* file, off_t offset, int whence)
-{
-    auto* stream = static_cast<std::FILE*>(file);
-    if (fseeko(stream, offset, whence) != 0) {
-        return -1;
-    }
-    return ftello(stream);
-}
-
 }  // namespace
 
-Mp3Decoder::Mp3Decoder(const std::string& path)
+Mp3Decoder::Mp3Decoder(SongFile song)
+    : song_(std::move(song)),
+      index_(song_),
+      rate_(song_.format.rate),
+      samplesPerFrame_(song_.format.samples),
+      startTrim_(StartTrimSamples(song_.encoder)),
+      window_(WindowBytes)
 {
     initLibraryOnce();
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) {
-        fail(path, std::strerror(errno));
-    }
-    std::setvbuf(file_, nullptr, _IOFBF, ReadBufferBytes);
     int error = MPG123_OK;
     handle_ = mpg123_new(nullptr, &error);
     if (handle_ == nullptr) {
-        std::fclose(file_);
-        fail(path, mpg123_plain_strerror(error));
+        throw PlayerError(std::string("cannot play ") + song_.path + ": " + mpg123_plain_strerror(error));
     }
-    try {
-        // Float stereo at the file's own rate: mono is doubled, resampling is ours.
-        mpg123_param(handle_, MPG123_ADD_FLAGS,
-                     MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
-        // A damaged file: look as far as needed for the next good frame.
-        mpg123_param(handle_, MPG123_RESYNC_LIMIT, -1, 0.0);
-        mpg123_format_none(handle_);
-        const long* rates = nullptr;
-        std::size_t rateCount = 0;
-        mpg123_rates(&rates, &rateCount);
-        for (std::size_t i = 0; i < rateCount; ++i) {
-            mpg123_format(handle_, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
-        }
-
-        if (mpg123_replace_reader_handle(handle_, &readFile, &seekFile, nullptr) != MPG123_OK ||
-            mpg123_open_handle(handle_, file_) != MPG123_OK) {
-            fail(path, mpg123_strerror(handle_));
-        }
-        long rate = 0;
-        int channels = 0;
-        int encoding = 0;
-        if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) {
-            fail(path, "no MPEG audio found");
-        }
-        // The scan counts every frame, so the length is exact and seeking has a full index.
-        if (mpg123_scan(handle_) != MPG123_OK) {
-            fail(path, mpg123_strerror(handle_));
-        }
-        const off_t length = mpg123_length(handle_);
-        if (length <= 0) {
-            fail(path, "no MPEG audio found");
-        }
-        rate_ = static_cast<int>(rate);
-        length_ = length;
-        seek(0);
-    } catch (...) {
-        mpg123_delete(handle_);
-        std::fclose(file_);
-        throw;
+    // Float stereo at the file's own rate: mono is doubled, resampling is ours. The frames
+    // come checked and one by one: no searching, no looking ahead, no info frame, and no
+    // messages on stderr. The delay and padding are cut here, not in the library.
+    mpg123_param(handle_, MPG123_FLAGS,
+                 MPG123_FORCE_STEREO | MPG123_QUIET | MPG123_NO_RESYNC | MPG123_NO_READAHEAD |
+                     MPG123_IGNORE_INFOFRAME | MPG123_NO_PEEK_END,
+                 0.0);
+    mpg123_format_none(handle_);
+    const long* rates = nullptr;
+    std::size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (std::size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(handle_, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
+    seek(0);
 }
 
 Mp3Decoder::~Mp3Decoder()
 {
     mpg123_delete(handle_);
-    std::fclose(file_);
 }
 
-std::size_t Mp3Decoder::read(std::span<float> out)
+bool Mp3Decoder::scan(std::int64_t bytes)
 {
-    const std::size_t frameBytes = 2 * sizeof(float);
-    for (int attempt = 0; attempt <= ReadRetries; ++attempt) {
-        std::size_t done = 0;
-        const int result = mpg123_read(handle_, out.data(), (out.size() / 2) * frameBytes, &done);
-        if (done > 0) {
-            return done / frameBytes;
-        }
-        if (result == MPG123_DONE) {
-            return 0;
-        }
-        // MPG123_NEW_FORMAT only repeats what was negotiated; errors may clear after a resync.
+    return index_.scan(bytes);
+}
+
+std::int64_t Mp3Decoder::endSample() const noexcept
+{
+    return EndRawSample(song_.encoder, static_cast<std::int64_t>(index_.size()), samplesPerFrame_);
+}
+
+std::int64_t Mp3Decoder::lengthFrames() const noexcept
+{
+    if (!index_.complete()) {
+        return song_.estimatedSamples;
     }
-    return 0;
+    return std::max<std::int64_t>(0, endSample() - startTrim_);
+}
+
+void Mp3Decoder::indexUpTo(std::size_t frame)
+{
+    while (!index_.complete() && index_.size() <= frame + IndexLead) {
+        index_.scan(IndexStepBytes);
+    }
+}
+
+void Mp3Decoder::restartAt(std::size_t frame)
+{
+    mpg123_open_feed(handle_);
+    fed_ = frame;
+    fedFrom_ = frame;
+    failures_ = 0;
+    pending_.clear();
+    pendingAt_ = 0;
+    pendingStart_ = static_cast<std::int64_t>(frame) * samplesPerFrame_;
 }
 
 void Mp3Decoder::seek(std::int64_t frame)
 {
-    // A failed seek leaves the decoder where it was; the voice then plays on from there.
-    mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);
+    wanted_ = std::max<std::int64_t>(0, frame) + startTrim_;
+    ended_ = false;
+    const auto target = static_cast<std::size_t>(wanted_ / samplesPerFrame_);
+    indexUpTo(target);
+    // The frame before the target must decode right, for its sound overlaps the target's;
+    // a layer III frame draws on the data of the frames before it.
+    std::size_t start = target > 0 ? std::min(target, index_.size()) - 1 : 0;
+    if (song_.format.layer == 3) {
+        int reservoir = 0;
+        while (start > 0 && start < index_.size() && reservoir < song_.format.maxReservoirBytes() &&
+               (index_[start].flags & IndexedFrame::AfterGap) == 0) {
+            --start;
+            reservoir += index_.mainDataBytes(index_[start]);
+        }
+    }
+    restartAt(start);
+}
+
+bool Mp3Decoder::feedNext()
+{
+    indexUpTo(fed_);
+    if (fed_ >= index_.size()) {
+        return false;
+    }
+    const IndexedFrame& frame = index_[fed_];
+    const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(windowFill_);
+    if (frame.offset < windowStart_ || frame.offset + frame.bytes > windowEnd) {
+        windowStart_ = frame.offset;
+        windowFill_ = ReadAt(song_.file.get(), frame.offset, window_);
+        if (windowFill_ < frame.bytes) {
+            return false;  // the file got shorter
+        }
+    }
+    std::uint8_t* bytes = window_.data() + (frame.offset - windowStart_);
+    if (const std::optional<MpegFrame> header = ReadMpegFrame(std::span<const std::uint8_t>(bytes, 4))) {
+        const int extension = Layer2ModeExtension(*header);
+        bytes[3] = static_cast<std::uint8_t>((bytes[3] & 0xCF) | (extension << 4));
+    }
+    mpg123_feed(handle_, bytes, frame.bytes);
+    ++fed_;
+    return true;
+}
+
+bool Mp3Decoder::decodeNext()
+{
+    while (failures_ < MaxFailures) {
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int result = mpg123_decode_frame(handle_, &number, &audio, &bytes);
+        if (result == MPG123_NEW_FORMAT) {
+            continue;
+        }
+        if (result == MPG123_OK && bytes > 0) {
+            failures_ = 0;
+            const std::size_t frame = fedFrom_ + static_cast<std::size_t>(number);
+            const std::size_t floats = bytes / sizeof(float);
+            pending_.resize(floats);
+            if (frame < index_.size() && (index_[frame].flags & IndexedFrame::Muted) != 0) {
+                std::fill(pending_.begin(), pending_.end(), 0.0F);
+            } else {
+                std::copy_n(reinterpret_cast<const float*>(audio), floats, pending_.begin());
+            }
+            pendingAt_ = 0;
+            pendingStart_ = static_cast<std::int64_t>(frame) * samplesPerFrame_;
+            return true;
+        }
+        if (result == MPG123_NEED_MORE || result == MPG123_OK) {
+            if (!feedNext()) {
+                return false;
+            }
+            continue;
+        }
+        if (result == MPG123_DONE) {
+            return false;
+        }
+        // A frame that does not decode: start afresh after it; its time stays silent.
+        ++failures_;
+        restartAt(fed_);
+    }
+    return false;
+}
+
+std::size_t Mp3Decoder::read(std::span<float> out)
+{
+    const std::size_t wantedFrames = out.size() / 2;
+    std::size_t done = 0;
+    while (done < wantedFrames && !ended_) {
+        const std::size_t pendingFrames = pending_.size() / 2;
+        if (pendingAt_ >= pendingFrames) {
+            if (!decodeNext()) {
+                ended_ = true;
+                break;
+            }
+            continue;
+        }
+        const std::int64_t end = index_.complete() ? endSample() : std::numeric_limits<std::int64_t>::max();
+        if (wanted_ >= end) {
+            ended_ = true;
+            break;
+        }
+        const std::int64_t at = pendingStart_ + static_cast<std::int64_t>(pendingAt_);
+        if (at < wanted_) {  // before the place asked for: dropped
+            pendingAt_ = std::min(pendingFrames, pendingAt_ + static_cast<std::size_t>(wanted_ - at));
+            continue;
+        }
+        const std::int64_t room = std::min<std::int64_t>(static_cast<std::int64_t>(wantedFrames - done), end - wanted_);
+        if (at > wanted_) {  // frames that did not decode: silence in their place
+            const auto n = static_cast<std::size_t>(std::min(room, at - wanted_));
+            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(2 * done), 2 * n, 0.0F);
+            done += n;
+            wanted_ += static_cast<std::int64_t>(n);
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(pendingFrames - pendingAt_)));
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(2 * pendingAt_), 2 * n,
+                    out.begin() + static_cast<std::ptrdiff_t>(2 * done));
+        pendingAt_ += n;
+        done += n;
+        wanted_ += static_cast<std::int64_t>(n);
+    }
+    if (ended_ && index_.complete()) {
+        // Frames missing at the very end (undecodable) still count: silence up to the end.
+        const std::int64_t end = endSample();
+        const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(end - wanted_, 0, static_cast<std::int64_t>(wantedFrames - done)));
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(2 * done), 2 * n, 0.0F);
+        done += n;
+        wanted_ += static_cast<std::int64_t>(n);
+        if (wanted_ < end) {
+            ended_ = false;  // more silence on the next read
+        }
+    }
+    return done;
 }
 
 }  // namespace reduduz::audio

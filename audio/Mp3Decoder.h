@@ -1,14 +1,23 @@
-// One MP3 file opened with libmpg123: exact length (gapless, after a full scan), sample-
-// accurate seeking, and decoding to interleaved stereo float at the file's own rate.
+// One MP3 song decoded with libmpg123 from the frames its FrameIndex found, to interleaved
+// stereo float at the file's own rate: gapless (the encoder's delay and padding removed
+// where its info frame gives them), with sample-exact seeking, and silence where a frame
+// carries no music.
 //
-// Threading: not thread-safe; one thread at a time (Voice guards it with its feed mutex).
+// The decoder is fed frame by frame, so it never sees the data between frames and never
+// searches a file on its own. The length is exact once the index is complete; until
+// then it is the estimate from the file's head.
+//
+// Threading: not thread-safe; the voice's decode thread (or the caller of
+// Voice::feedFor) uses it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
-#include <string>
+#include <vector>
+
+#include "audio/FrameIndex.h"
+#include "audio/SongFile.h"
 
 struct mpg123_handle_struct;
 
@@ -16,31 +25,58 @@ namespace reduduz::audio {
 
 class Mp3Decoder {
 public:
-    /// Opens and scans the file. Throws PlayerError when it cannot be opened or holds no
-    /// decodable audio.
-    explicit Mp3Decoder(const std::string& path);
+    /// Takes over the opened song. Throws PlayerError when libmpg123 cannot be set up.
+    explicit Mp3Decoder(SongFile song);
     ~Mp3Decoder();
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
     [[nodiscard]] int rate() const noexcept { return rate_; }
-    /// Frames of the whole file, encoder delay and padding removed where the file says so.
-    [[nodiscard]] std::int64_t lengthFrames() const noexcept { return length_; }
 
-    /// Decodes up to out.size() / 2 frames; returns the number written, 0 at the end of
-    /// the data (or where the decoder can go no further in a damaged file).
+    /// Reads on through about `bytes` more of the file to complete the index; returns
+    /// lengthKnown().
+    bool scan(std::int64_t bytes);
+    [[nodiscard]] bool lengthKnown() const noexcept { return index_.complete(); }
+    /// Samples per channel of the whole song: exact once lengthKnown(), else the estimate.
+    [[nodiscard]] std::int64_t lengthFrames() const noexcept;
+
+    /// Decodes up to out.size() / 2 frames; returns the number written, 0 at the end.
     std::size_t read(std::span<float> out);
 
     /// Moves to `frame` (0 .. lengthFrames()); the next read starts exactly there.
     void seek(std::int64_t frame);
 
 private:
-    // Frames are read through stdio's buffer: libmpg123's own reader would make two
-    // system calls per frame.
-    std::FILE* file_ = nullptr;
+    // Makes the index hold frame `frame` and a few after it, or be complete.
+    void indexUpTo(std::size_t frame);
+    // Starts decoding afresh at index frame `frame`.
+    void restartAt(std::size_t frame);
+    // Hands the next indexed frame to libmpg123; false when there is none.
+    bool feedNext();
+    // Decodes the next frame into pending_; false at the end of the song.
+    bool decodeNext();
+    // The end of the song in decoded samples, when the index is complete.
+    [[nodiscard]] std::int64_t endSample() const noexcept;
+
+    SongFile song_;
+    FrameIndex index_;
     mpg123_handle_struct* handle_ = nullptr;
     int rate_ = 0;
-    std::int64_t length_ = 0;
+    int samplesPerFrame_ = 0;
+    int startTrim_ = 0;
+
+    std::size_t fed_ = 0;          // next index frame to hand to libmpg123
+    std::size_t fedFrom_ = 0;      // index frame that libmpg123 counts as its frame 0
+    int failures_ = 0;             // decoding errors in a row
+    std::int64_t wanted_ = 0;      // decoded sample that read() returns next
+    std::vector<float> pending_;   // a decoded frame, 2 floats per sample
+    std::size_t pendingAt_ = 0;    // samples of pending_ already used
+    std::int64_t pendingStart_ = 0;  // decoded sample number of pending_[0]
+    bool ended_ = false;
+
+    std::vector<std::uint8_t> window_;  // file bytes of the frames being fed
+    std::int64_t windowStart_ = 0;
+    std::size_t windowFill_ = 0;
 };
 
 }  // namespace reduduz::audio

@@ -20,12 +20,16 @@ void NullOutput::start(Mixer& mixer)
 {
     stop();
     running_.store(true);
+    mixer_ = &mixer;
     thread_ = std::thread([this, &mixer] { run(mixer); });
 }
 
 void NullOutput::stop() noexcept
 {
     running_.store(false);
+    if (mixer_ != nullptr) {
+        mixer_->wakeOutput();
+    }
     if (thread_.joinable()) {
         thread_.join();
     }
@@ -39,7 +43,16 @@ void NullOutput::run(Mixer& mixer)
     Clock::time_point origin = Clock::now();
     std::int64_t done = 0;
     while (running_.load()) {
-        mixer.mix(buffer);
+        const std::uint32_t starts = mixer.starts();
+        if (!mixer.mix(buffer)) {
+            // Nothing sounds: sleep until a player starts, then keep time from there.
+            if (running_.load()) {
+                mixer.waitForStart(starts);
+            }
+            origin = Clock::now();
+            done = 0;
+            continue;
+        }
         done += static_cast<std::int64_t>(framesPerPeriod);
         const auto due = origin + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(static_cast<double>(done) / rate_));

@@ -1,5 +1,6 @@
 // An output without a device: a thread takes the sound in real time and discards it, so
-// that the jukebox plays, fades and moves on exactly as with a sound card.
+// that the jukebox plays, fades and moves on exactly as with a sound card. While nothing
+// sounds the thread sleeps until a player starts.
 //
 // Threading: start()/stop() on the window thread; mixing on the output's own thread.
 #pragma once
@@ -26,6 +27,7 @@ private:
 
     int rate_;
     std::atomic<bool> running_{false};
+    Mixer* mixer_ = nullptr;
     std::thread thread_;
 };
 

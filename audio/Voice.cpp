@@ -1,12 +1,12 @@
 #include "audio/Voice.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "audio/Gain.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/Resampler.h"
+#include "audio/SongFile.h"
 
 namespace reduduz::audio {
 
@@ -14,22 +14,21 @@ namespace {
 
 // About a third of a second at 48 kHz: room for the decode thread to be late.
 constexpr std::size_t RingFrames = 16384;
-// The decode thread tops the ring up once this much of it is free.
+// The mixer wakes the decode thread once this much of the ring is free.
 constexpr std::size_t RefillFrames = RingFrames / 4;
-// play() decodes this much itself when the ring is emptier, so sound starts at once.
-constexpr std::size_t PrefillFrames = 2048;
-// Frames decoded per step; one step is what the feed mutex is held for.
+// Frames decoded per step.
 constexpr std::size_t DecodeChunkFrames = 1152;
-// The decode thread looks at the ring this often when nobody wakes it.
-constexpr auto DecodePoll = std::chrono::milliseconds(5);
+// File bytes indexed per step while the decode thread has nothing else to do.
+constexpr std::int64_t ScanStepBytes = 1024 * 1024;
 
 }  // namespace
 
-Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch)
+Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started)
     : outputRate_(outputRate),
       rampFrames_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(outputRate * RampSeconds)))),
       mode_(mode),
       epoch_(epoch),
+      started_(started),
       ring_(RingFrames),
       decodeBuffer_(DecodeChunkFrames * 2)
 {
@@ -41,14 +40,13 @@ Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch)
 Voice::~Voice()
 {
     if (decodeThread_.joinable()) {
-        {
-            const std::lock_guard lock(feedMutex_);
-            quit_ = true;
-        }
-        feedWake_.notify_one();
+        quit_.store(true);
+        work_.notify();
         decodeThread_.join();
     }
 }
+
+// ---- Window thread ----------------------------------------------------------------------
 
 void Voice::requireFile() const
 {
@@ -63,45 +61,68 @@ void Voice::halt()
     epoch_.waitUntilOutside();
 }
 
+void Voice::post(Request request)
+{
+    request.generation = ++generation_;
+    request.pending = true;
+    wanted_.store(request.generation, std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(requestMutex_);
+        // A new file not yet taken up stays wanted when only a seek follows it.
+        if (!request.song && !request.unload && request_.pending) {
+            request.song = std::move(request_.song);
+            request.unload = request_.unload;
+        }
+        std::swap(request_, request);
+        requested_.store(true);
+    }
+    // `request` now holds what was replaced: a file never taken up is closed here.
+    restarts_.fetch_add(1);
+    if (mode_ == FeedMode::Thread) {
+        work_.notify();
+    } else {
+        takeRequest();
+    }
+}
+
 void Voice::unload()
 {
     halt();
-    std::unique_ptr<Mp3Decoder> old;
-    {
-        const std::lock_guard lock(feedMutex_);
-        old = std::move(decoder_);
-        emptyRing();
-    }
+    taken_.store(0);
+    ended_.store(false);
     loaded_ = false;
+    Request request;
+    request.unload = true;
+    post(std::move(request));
 }
 
 void Voice::setFile(const std::string& path)
 {
-    std::unique_ptr<Mp3Decoder> decoder;
+    std::unique_ptr<SongFile> song;
     try {
-        decoder = std::make_unique<Mp3Decoder>(path);
+        song = std::make_unique<SongFile>(SongFile::open(path));
     } catch (const PlayerError&) {
         unload();
         throw;
     }
     halt();
-    std::unique_ptr<Mp3Decoder> old;  // closed after the mutex is released
-    {
-        const std::lock_guard lock(feedMutex_);
-        old = std::move(decoder_);
-        decoder_ = std::move(decoder);
-        fileRate_ = decoder_->rate();
-        lengthFrames_ = decoder_->lengthFrames();
-        resampler_ = std::make_unique<Resampler>(fileRate_, outputRate_);
-        emptyRing();
-        fed_.store(false);
-        ended_.store(false);
-        taken_.store(0);
-        startFrame_ = 0;
-    }
-    duration_ = static_cast<double>(lengthFrames_) / fileRate_;
+    fileRate_ = song->format.rate;
+    estimatedFrames_ = song->estimatedSamples;
+    ++song_;
+    startFrame_ = 0;
+    taken_.store(0);
+    ended_.store(false);
     loaded_ = true;
-    feedWake_.notify_one();
+    Request request;
+    request.song = std::move(song);
+    request.seekFrame = 0;
+    post(std::move(request));
+    if (mode_ == FeedMode::Inline) {
+        // Tests and benchmarks see the exact length at once.
+        while (decoder_ && !decoder_->scan(ScanStepBytes)) {
+        }
+        publishLength();
+    }
 }
 
 void Voice::play()
@@ -110,15 +131,8 @@ void Voice::play()
     if (state_.load() == State::Playing || ended_.load()) {
         return;
     }
-    {
-        const std::lock_guard lock(feedMutex_);
-        while (ring_.availableFrames() < PrefillFrames && feedChunk()) {
-        }
-        if (fed_.load() && ring_.availableFrames() == 0 && startFrame_ == 0 && taken_.load() == 0) {
-            throw PlayerError("the file holds no audio that can be decoded");
-        }
-    }
     state_.store(State::Playing);
+    started_.notify();
 }
 
 void Voice::pause()
@@ -137,23 +151,30 @@ void Voice::stop()
     seekTo(0);
 }
 
+std::int64_t Voice::lengthFrames() const
+{
+    const std::lock_guard lock(lengthMutex_);
+    return length_.song == song_ && length_.exact ? length_.frames : estimatedFrames_;
+}
+
 double Voice::duration() const
 {
     requireFile();
-    return duration_;
+    return static_cast<double>(lengthFrames()) / fileRate_;
 }
 
 double Voice::position() const
 {
     requireFile();
+    const double length = duration();
     if (ended_.load()) {
-        return duration_;
+        return length;
     }
     const std::int64_t taken = taken_.load(std::memory_order_relaxed);
     const double seconds = fileRate_ == outputRate_
                                ? static_cast<double>(startFrame_ + taken) / fileRate_
                                : static_cast<double>(startFrame_) / fileRate_ + static_cast<double>(taken) / outputRate_;
-    return std::min(seconds, duration_);
+    return std::min(seconds, length);
 }
 
 void Voice::setPosition(double seconds)
@@ -163,9 +184,10 @@ void Voice::setPosition(double seconds)
     if (!(seconds > 0.0)) {  // also NaN
         seconds = 0.0;
     }
-    const auto frame = static_cast<std::int64_t>(std::llround(std::min(seconds, duration_) * fileRate_));
+    const std::int64_t length = lengthFrames();
+    const auto frame = static_cast<std::int64_t>(std::llround(std::min(seconds, static_cast<double>(length) / fileRate_) * fileRate_));
     halt();
-    seekTo(std::min(frame, lengthFrames_));
+    seekTo(std::min(frame, length));
     if (wasPlaying) {
         play();
     }
@@ -173,17 +195,12 @@ void Voice::setPosition(double seconds)
 
 void Voice::seekTo(std::int64_t frame)
 {
-    {
-        const std::lock_guard lock(feedMutex_);
-        decoder_->seek(frame);
-        resampler_->reset();
-        emptyRing();
-        fed_.store(false);
-        ended_.store(false);
-        taken_.store(0);
-        startFrame_ = frame;
-    }
-    feedWake_.notify_one();
+    startFrame_ = frame;
+    taken_.store(0);
+    ended_.store(false);
+    Request request;
+    request.seekFrame = frame;
+    post(std::move(request));
 }
 
 void Voice::setVolume(int hundredthsDb)
@@ -205,57 +222,168 @@ void Voice::publishGains()
     targetRight_.store(gains.right, std::memory_order_relaxed);
 }
 
-bool Voice::feedChunk()
+// ---- Decode thread ------------------------------------------------------------------------
+
+bool Voice::takeRequest()
 {
-    if (!decoder_ || fed_.load(std::memory_order_relaxed)) {
-        return false;
-    }
-    const std::span<float> space = ring_.writable();
-    if (space.empty()) {
-        return false;
-    }
-    if (resampler_->needsInput()) {
-        const std::size_t frames = decoder_->read(decodeBuffer_);
-        if (frames == 0) {
-            resampler_->finish();
-        } else {
-            resampler_->push(std::span<const float>(decodeBuffer_.data(), frames * 2));
+    Request request;
+    {
+        const std::lock_guard lock(requestMutex_);
+        if (!request_.pending) {
+            return false;
         }
+        std::swap(request, request_);
+        requested_.store(false);
     }
-    ring_.commitWrite(resampler_->pull(space));
-    if (resampler_->drained()) {
-        fed_.store(true, std::memory_order_release);
+    try {
+        if (request.unload) {
+            decoder_.reset();
+        }
+        if (request.song) {
+            decoder_.reset();  // the old file closes first
+            decoderSong_ = song_;
+            decoder_ = std::make_unique<Mp3Decoder>(std::move(*request.song));
+            if (!resampler_ || decoderRate_ != decoder_->rate()) {
+                decoderRate_ = decoder_->rate();
+                resampler_ = std::make_unique<Resampler>(decoderRate_, outputRate_);
+            }
+            publishLength();
+        }
+        if (decoder_ && request.seekFrame >= 0) {
+            decoder_->seek(request.seekFrame);
+        }
+    } catch (const std::exception&) {
+        decoder_.reset();  // nothing more can be read: the song ends here
     }
+    if (resampler_) {
+        resampler_->reset();
+    }
+    staged_.clear();
+    stagedAt_ = 0;
+    decoderDone_ = !decoder_;
+    ring_.reset();
+    fed_.store(!decoder_);
+    ringHolds_.store(request.generation, std::memory_order_release);
     return true;
 }
 
-void Voice::feedFor(std::size_t frames)
+void Voice::publishLength()
 {
-    const std::lock_guard lock(feedMutex_);
-    while (ring_.availableFrames() < frames && feedChunk()) {
+    if (!decoder_) {
+        return;
     }
+    const std::lock_guard lock(lengthMutex_);
+    length_ = Length{decoderSong_, decoder_->lengthFrames(), decoder_->lengthKnown()};
+}
+
+void Voice::flushStaged() noexcept
+{
+    while (stagedAt_ < staged_.size()) {
+        const std::span<float> space = ring_.writable();
+        if (space.empty()) {
+            return;
+        }
+        const std::size_t n = std::min(space.size(), staged_.size() - stagedAt_);
+        std::copy_n(staged_.begin() + static_cast<std::ptrdiff_t>(stagedAt_), n, space.begin());
+        ring_.commitWrite(n / 2);
+        stagedAt_ += n;
+    }
+}
+
+void Voice::feedChunk()
+{
+    flushStaged();
+    if (stagedAt_ < staged_.size() || fed_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    staged_.clear();
+    stagedAt_ = 0;
+    if (!decoderDone_) {
+        std::size_t frames = 0;
+        try {
+            frames = decoder_->read(decodeBuffer_);
+        } catch (const std::exception&) {
+            frames = 0;  // a read error: the song ends here
+        }
+        if (frames == 0) {
+            decoderDone_ = true;
+            resampler_->finish(staged_);
+            publishLength();
+        } else {
+            resampler_->process(std::span<const float>(decodeBuffer_.data(), frames * 2), staged_);
+        }
+    }
+    flushStaged();
+    if (decoderDone_ && stagedAt_ == staged_.size()) {
+        fed_.store(true, std::memory_order_release);
+    }
+}
+
+bool Voice::workStep()
+{
+    if (takeRequest()) {
+        return true;
+    }
+    if (!decoder_) {
+        return false;
+    }
+    if (!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) {
+        // Fill up the ring, not just past the mark.
+        while (!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= DecodeChunkFrames * 2) {
+            feedChunk();
+            if (requested_.load()) {
+                break;  // a seek or a new file goes first
+            }
+        }
+        return true;
+    }
+    if (!decoder_->lengthKnown()) {
+        try {
+            decoder_->scan(ScanStepBytes);
+        } catch (const std::exception&) {
+        }
+        publishLength();
+        return true;
+    }
+    return false;
+}
+
+bool Voice::hasWork() noexcept
+{
+    if (requested_.load()) {
+        return true;
+    }
+    return decoder_ && ((!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) ||
+                        !decoder_->lengthKnown());
 }
 
 void Voice::decodeLoop()
 {
-    std::unique_lock lock(feedMutex_);
-    while (!quit_) {
-        if (ring_.freeFrames() >= RefillFrames && feedChunk()) {
-            // Keep going, but let a waiting window thread in between chunks.
-            lock.unlock();
-            std::this_thread::yield();
-            lock.lock();
+    while (!quit_.load()) {
+        const std::uint32_t seen = work_.seen();
+        if (workStep()) {
             continue;
         }
-        feedWake_.wait_for(lock, DecodePoll);
+        // Tell the mixer before the last look, so that either it sees us asleep and wakes
+        // us, or we see the room it made.
+        sleeping_.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!hasWork() && !quit_.load()) {
+            work_.wait(seen);
+        }
+        sleeping_.store(false);
     }
 }
 
-void Voice::emptyRing() noexcept
+void Voice::feedFor(std::size_t frames)
 {
-    ring_.reset();
-    restarts_.fetch_add(1);
+    takeRequest();
+    while (decoder_ && !fed_.load(std::memory_order_relaxed) && ring_.availableFrames() < frames) {
+        feedChunk();
+    }
 }
+
+// ---- Mixer thread ---------------------------------------------------------------------------
 
 void Voice::addTail(std::span<float> out, std::size_t to) noexcept
 {
@@ -279,7 +407,7 @@ void Voice::startTail(std::span<float> out, std::size_t at) noexcept
     sounding_ = false;
 }
 
-void Voice::mixInto(std::span<float> out) noexcept
+bool Voice::mixInto(std::span<float> out) noexcept
 {
     const std::size_t frames = out.size() / 2;
     const float ramp = static_cast<float>(rampFrames_);
@@ -313,9 +441,12 @@ void Voice::mixInto(std::span<float> out) noexcept
     }
 
     std::size_t i = 0;
-    if (playing && !ended_.load(std::memory_order_relaxed)) {
+    const bool running = playing && !ended_.load(std::memory_order_relaxed);
+    if (running) {
+        // The ring may still hold sound from before the last seek: wait for the new one.
+        const bool current = ringHolds_.load(std::memory_order_acquire) == wanted_.load(std::memory_order_relaxed);
         std::int64_t taken = taken_.load(std::memory_order_relaxed);
-        while (i < frames) {
+        while (current && i < frames) {
             const std::span<const float> ready = ring_.readable();
             if (ready.empty()) {
                 break;
@@ -364,7 +495,7 @@ void Voice::mixInto(std::span<float> out) noexcept
         taken_.store(taken, std::memory_order_relaxed);
         if (i < frames) {
             // The ring ran dry: at the end of the file, or the decoder is late.
-            if (fed_.load(std::memory_order_acquire) && ring_.availableFrames() == 0) {
+            if (current && fed_.load(std::memory_order_acquire) && ring_.availableFrames() == 0) {
                 ended_.store(true, std::memory_order_release);
             }
             if (sounding_) {
@@ -375,8 +506,17 @@ void Voice::mixInto(std::span<float> out) noexcept
         startTail(out, 0);
     }
 
+    if (running) {
+        // Wake the decode thread once the ring has room; see decodeLoop() for the order.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (sleeping_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) {
+            work_.notify();
+        }
+    }
+
     // After a stop the last frame sent dies away instead of jumping to silence.
     addTail(out, frames);
+    return (running && !ended_.load(std::memory_order_relaxed)) || tailLeft_ > 0;
 }
 
 }  // namespace reduduz::audio

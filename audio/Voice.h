@@ -2,21 +2,25 @@
 // frames at the output rate, and the mixing of those frames with ramped gain.
 //
 // Threading:
-// - The Player operations run on the window thread. They may briefly take the feed mutex
-//   (held by the decode thread for one decoded chunk at a time) and wait for a running mix
-//   pass to end (MixEpoch), never longer.
-// - The decode thread (FeedMode::Thread only) fills the ring under the feed mutex.
+// - The Player operations run on the window thread. They never wait on decoding or on a
+//   read beyond the head of a new file: they post a request (a new file, a new place,
+//   no file) to the decode thread under a mutex that nobody holds for longer than a copy,
+//   and at most wait for a running mix pass to end (MixEpoch).
+// - The decode thread (FeedMode::Thread only) carries out requests, fills the ring, and
+//   meanwhile reads the rest of the file for its exact length; with nothing to do it
+//   sleeps on a Wake, woken by a request or by the mixer once the ring has room.
 // - mixInto() runs on the output's real-time thread: it reads the ring and atomics only;
 //   no lock, no allocation, no I/O.
-// - In FeedMode::Inline there is no decode thread: feedFor() decodes on the caller's
-//   thread, which is also the one that mixes (ManualOutput).
+// - In FeedMode::Inline there is no decode thread: setFile() and feedFor() do the decode
+//   thread's work on the caller's thread, which is also the one that mixes (ManualOutput).
 //
-// The ring is emptied (seek, new file) only while the voice is not playing and no mix pass
-// that could have seen it playing is still running, with the feed mutex held.
+// Every request carries a new generation number. The ring holds the sound of one
+// generation; the mixer reads it only when that is the generation the window thread asked
+// for last, so it never plays sound from before a seek. The ring is emptied only by the
+// decode thread, while the generations differ, so the mixer is not reading it then.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,11 +33,13 @@
 #include "audio/FrameRing.h"
 #include "audio/MixEpoch.h"
 #include "audio/Player.h"
+#include "audio/Wake.h"
 
 namespace reduduz::audio {
 
 class Mp3Decoder;
 class Resampler;
+struct SongFile;
 
 enum class FeedMode {
     Thread,  ///< a decode thread per voice keeps the ring filled
@@ -45,12 +51,15 @@ public:
     /// Gain changes, starts and stops are spread over this long.
     static constexpr double RampSeconds = 0.005;
 
-    Voice(int outputRate, FeedMode mode, MixEpoch& epoch);
+    /// `started` is notified whenever the voice starts to play, for an output that sleeps
+    /// while nothing sounds.
+    Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started);
     ~Voice() override;
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 
-    // Player, window thread.
+    // Player, window thread. play() does not throw for a file that turns out to hold
+    // nothing decodable past its head: the instance then stands at its end at once.
     void setFile(const std::string& path) override;
     void play() override;
     void pause() override;
@@ -68,23 +77,45 @@ public:
     /// FeedMode::Inline: decodes until `frames` frames are ready (or the file ends).
     void feedFor(std::size_t frames);
 
-    /// Output thread: adds this voice's next out.size() / 2 frames to `out`.
-    void mixInto(std::span<float> out) noexcept;
+    /// Output thread: adds this voice's next out.size() / 2 frames to `out`. Returns
+    /// whether the voice may still sound in the next pass (playing, or dying away).
+    bool mixInto(std::span<float> out) noexcept;
 
 private:
     enum class State : std::uint8_t { Halted, Playing };
+
+    // What the window thread asks the decode thread to do.
+    struct Request {
+        std::unique_ptr<SongFile> song;  // a new file, or none
+        bool unload = false;             // drop the file
+        std::int64_t seekFrame = -1;     // a new place (file frames), or none
+        std::uint32_t generation = 0;
+        bool pending = false;
+    };
+    // The length the decode thread found, for the song with that serial number.
+    struct Length {
+        std::uint32_t song = 0;
+        std::int64_t frames = 0;
+        bool exact = false;
+    };
 
     void requireFile() const;
     void halt();
     void unload();
     void seekTo(std::int64_t frame);
+    void post(Request request);
     void publishGains();
-    // Feed mutex held, voice halted: empties the ring and counts the restart.
-    void emptyRing() noexcept;
-    // Feed mutex held: decodes one chunk into the ring; false when nothing more fits or
-    // the file is at its end.
-    bool feedChunk();
+    [[nodiscard]] std::int64_t lengthFrames() const;
+
+    // Decode thread (or the Inline caller).
+    bool takeRequest();
+    bool workStep();
+    [[nodiscard]] bool hasWork() noexcept;
+    void feedChunk();
+    void flushStaged() noexcept;
+    void publishLength();
     void decodeLoop();
+
     // Mixer thread: lets the sound sent up to frame `at` of `out` die away from there.
     void startTail(std::span<float> out, std::size_t at) noexcept;
     // Mixer thread: adds the running tail to frames tailDone_ .. `to` of `out`.
@@ -94,27 +125,45 @@ private:
     const std::size_t rampFrames_;
     const FeedMode mode_;
     MixEpoch& epoch_;
+    Wake& started_;
     FrameRing ring_;
 
     // Window thread only.
     bool loaded_ = false;
     int fileRate_ = 0;
-    std::int64_t lengthFrames_ = 0;
-    double duration_ = 0.0;
-    std::int64_t startFrame_ = 0;  // file frame at which the ring's first frame begins
+    std::int64_t estimatedFrames_ = 0;
+    std::uint32_t song_ = 0;          // serial number of the loaded file
+    std::uint32_t generation_ = 0;    // of the last request
+    std::int64_t startFrame_ = 0;     // file frame at which the ring's first frame begins
     int volume_ = LoudestVolume;
     int balance_ = 0;
 
-    // Guarded by feedMutex_.
-    std::mutex feedMutex_;
-    std::condition_variable feedWake_;
+    // Window thread to decode thread.
+    std::mutex requestMutex_;
+    Request request_;
+    std::atomic<bool> requested_{false};  // request_ holds one not yet taken up
+    Wake work_;                        // a request came, or the ring has room
+    std::atomic<bool> quit_{false};
+    std::atomic<bool> sleeping_{false};  // the decode thread is about to wait on work_
+
+    // Decode thread to window thread.
+    mutable std::mutex lengthMutex_;
+    Length length_;
+
+    // Decode thread only.
     std::unique_ptr<Mp3Decoder> decoder_;
     std::unique_ptr<Resampler> resampler_;
+    int decoderRate_ = 0;
+    std::uint32_t decoderSong_ = 0;
     std::vector<float> decodeBuffer_;
-    bool quit_ = false;
+    std::vector<float> staged_;        // resampled, not yet in the ring
+    std::size_t stagedAt_ = 0;
+    bool decoderDone_ = false;
 
     // Shared with the mixer.
     std::atomic<State> state_{State::Halted};
+    std::atomic<std::uint32_t> wanted_{0};      // generation the window thread asked for last
+    std::atomic<std::uint32_t> ringHolds_{0};   // generation whose sound the ring holds
     std::atomic<bool> fed_{false};     // the last frame of the file is in the ring
     std::atomic<bool> ended_{false};   // ... and the mixer has taken it
     std::atomic<std::int64_t> taken_{0};

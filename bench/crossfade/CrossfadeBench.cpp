@@ -29,7 +29,7 @@
 #include "Mp3Fixtures.h"
 #include "audio/AudioSystem.h"
 #include "audio/ManualOutput.h"
-#include "audio/Mp3Decoder.h"
+#include "audio/SongFile.h"
 
 extern char** environ;
 
@@ -97,9 +97,8 @@ double childrenCpuSeconds()
 // MPEG frames that cover the fade: 1152 samples each from 32 kHz up, 576 below.
 std::string framesFor(const std::string& path)
 {
-    const reduduz::audio::Mp3Decoder decoder(path);
-    const int samplesPerFrame = decoder.rate() >= 32000 ? 1152 : 576;
-    return std::to_string(static_cast<long>(std::ceil(FadeSeconds * decoder.rate() / samplesPerFrame)) + 1);
+    const reduduz::audio::SongFile song = reduduz::audio::SongFile::open(path);
+    return std::to_string(static_cast<long>(std::ceil(FadeSeconds * song.format.rate / song.format.samples)) + 1);
 }
 
 double mpg123Decode(const std::vector<std::string>& files)

@@ -20,25 +20,15 @@ std::vector<float> stereoSine(int rate, std::int64_t frames, double frequency, d
     return out;
 }
 
-// Feeds `input` in pieces of `piece` frames and pulls everything out.
+// Feeds `input` in pieces of `piece` frames, then ends the stream.
 std::vector<float> convert(Resampler& resampler, const std::vector<float>& input, std::size_t piece)
 {
     std::vector<float> out;
-    std::vector<float> buffer(1000 * 2);
-    std::size_t offset = 0;
-    while (!resampler.drained()) {
-        if (resampler.needsInput()) {
-            if (offset < input.size()) {
-                const std::size_t n = std::min(piece * 2, input.size() - offset);
-                resampler.push(std::span<const float>(input).subspan(offset, n));
-                offset += n;
-            } else {
-                resampler.finish();
-            }
-        }
-        const std::size_t got = resampler.pull(buffer);
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got * 2));
+    for (std::size_t offset = 0; offset < input.size(); offset += piece * 2) {
+        const std::size_t n = std::min(piece * 2, input.size() - offset);
+        resampler.process(std::span<const float>(input).subspan(offset, n), out);
     }
+    resampler.finish(out);
     return out;
 }
 
@@ -59,18 +49,17 @@ TEST_P(ResamplerRates, KeepsPitchLevelAndTiming)
     Resampler resampler(in, out);
     const std::vector<float> result = convert(resampler, stereoSine(in, inFrames, frequency, 0.5), 777);
 
-    const std::int64_t expectedFrames = (inFrames * out + in - 1) / in;
-    ASSERT_EQ(static_cast<std::int64_t>(result.size() / 2), expectedFrames);
-    EXPECT_EQ(resampler.outputFramesFor(inFrames), expectedFrames);
+    const double expectedFrames = static_cast<double>(inFrames) * out / in;
+    ASSERT_NEAR(static_cast<double>(result.size() / 2), expectedFrames, 1.0);
 
     // Away from the two ends (where the input is taken as silent) the output is the sine.
     double worst = 0.0;
-    for (std::int64_t k = out / 100; k < expectedFrames - out / 100; ++k) {
+    for (std::int64_t k = out / 100; k < static_cast<std::int64_t>(expectedFrames) - out / 100; ++k) {
         const double ideal = 0.5 * std::sin(2.0 * std::numbers::pi * frequency * k / out);
         worst = std::max(worst, std::abs(result[static_cast<std::size_t>(2 * k)] - ideal));
         worst = std::max(worst, std::abs(result[static_cast<std::size_t>(2 * k + 1)] + ideal));
     }
-    EXPECT_LT(worst, 2e-3) << in << " -> " << out;
+    EXPECT_LT(worst, 1e-4) << in << " -> " << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(MpegRatesToDeviceRates, ResamplerRates,
@@ -87,11 +76,11 @@ TEST(Resampler, ResultDoesNotDependOnHowTheInputIsCut)
     const std::vector<float> b = convert(pieces, input, 1);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i], b[i]) << "sample " << i;
+        ASSERT_NEAR(a[i], b[i], 1e-6) << "sample " << i;
     }
 }
 
-TEST(Resampler, ResetStartsOverAtInputFrameZero)
+TEST(Resampler, ResetStartsANewStream)
 {
     const std::vector<float> input = stereoSine(32000, 5000, 440.0, 0.5);
     Resampler resampler(32000, 48000);
@@ -101,17 +90,47 @@ TEST(Resampler, ResetStartsOverAtInputFrameZero)
     EXPECT_EQ(first, second);
 }
 
-TEST(Resampler, HighToneAboveTheOutputNyquistIsRemovedWhenLowering)
+// The level of a steady sine after conversion, in decibels against its level before.
+double gainDb(int in, int out, double frequency)
 {
-    // 23.5 kHz fits in 48 kHz but not in 44.1 kHz: it must not fold back as an audible tone.
-    Resampler resampler(48000, 44100);
-    const std::vector<float> result = convert(resampler, stereoSine(48000, 24000, 23500.0, 0.5), 4096);
-    double peak = 0.0;
-    for (std::size_t i = 2 * 441; i + 2 * 441 < result.size(); ++i) {
-        peak = std::max(peak, static_cast<double>(std::abs(result[i])));
+    Resampler resampler(in, out);
+    const std::vector<float> result = convert(resampler, stereoSine(in, in, frequency, 0.5), 4096);
+    // The amplitude from the mean square, away from the ends.
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t k = static_cast<std::size_t>(out / 10); k + static_cast<std::size_t>(out / 10) < result.size() / 2; ++k) {
+        sum += static_cast<double>(result[2 * k]) * result[2 * k];
+        ++count;
     }
-    EXPECT_LT(peak, 0.5 * 0.01);  // at least 40 dB down
+    return 20.0 * std::log10(std::sqrt(2.0 * sum / static_cast<double>(count)) / 0.5);
 }
+
+struct Response {
+    int in;
+    int out;
+    double frequency;
+    double low;   ///< the level lies between these, in dB
+    double high;
+};
+
+class ResamplerResponse : public ::testing::TestWithParam<Response> {};
+
+// Flat through the audible band, and what does not fit the output rate is removed.
+TEST_P(ResamplerResponse, KeepsOrRemovesTheTone)
+{
+    const Response r = GetParam();
+    const double db = gainDb(r.in, r.out, r.frequency);
+    EXPECT_GE(db, r.low) << r.in << " -> " << r.out << " at " << r.frequency << " Hz";
+    EXPECT_LE(db, r.high) << r.in << " -> " << r.out << " at " << r.frequency << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PassAndStopBands, ResamplerResponse,
+    ::testing::Values(Response{44100, 48000, 1000.0, -0.1, 0.1}, Response{44100, 48000, 18000.0, -0.1, 0.1},
+                      Response{44100, 48000, 19000.0, -0.1, 0.1}, Response{44100, 48000, 20000.0, -0.1, 0.1},
+                      Response{32000, 48000, 14000.0, -0.1, 0.1}, Response{48000, 44100, 20000.0, -0.1, 0.1},
+                      // 23.5 kHz fits in 48 kHz but not in 44.1 kHz: it must not fold back.
+                      Response{48000, 44100, 23500.0, -999.0, -100.0}));
 
 }  // namespace
 }  // namespace reduduz::audio

@@ -1,0 +1,123 @@
+#include "audio/FrameIndex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "audio/FrameRun.h"
+#include "audio/Player.h"
+#include "audio/SongFile.h"
+
+namespace reduduz::audio {
+
+namespace {
+
+constexpr std::size_t WindowBytes = 256 * 1024;
+
+}  // namespace
+
+FrameIndex::FrameIndex(const SongFile& song)
+    : fd_(song.file.get()),
+      fileSize_(song.size),
+      format_(song.format),
+      freeFormatBytes_(song.freeFormatBytes),
+      next_(song.audioStart),
+      window_(WindowBytes)
+{
+    if (song.format.kbps != 0 && song.format.bytes > 0) {
+        frames_.reserve(static_cast<std::size_t>((song.size - song.audioStart) / song.format.bytes + 16));
+    }
+}
+
+int FrameIndex::mainDataBytes(const IndexedFrame& frame) const noexcept
+{
+    return std::max(0, frame.bytes - 4 - (crc_ ? 2 : 0) - format_.sideInfoBytes());
+}
+
+std::span<const std::uint8_t> FrameIndex::view(std::int64_t at)
+{
+    const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(windowFill_);
+    const bool covered = at >= windowStart_ && (at + static_cast<std::int64_t>(RunCheckBytes) <= windowEnd || windowEnd >= fileSize_);
+    if (!covered) {
+        windowStart_ = at;
+        windowFill_ = ReadAt(fd_, at, window_);
+    }
+    const auto from = static_cast<std::size_t>(std::min<std::int64_t>(at - windowStart_, static_cast<std::int64_t>(windowFill_)));
+    return std::span<const std::uint8_t>(window_.data() + from, windowFill_ - from);
+}
+
+void FrameIndex::accept(std::int64_t at, int bytes)
+{
+    IndexedFrame frame{at, static_cast<std::uint16_t>(bytes), 0};
+    if (gapSeen_) {
+        frame.flags |= IndexedFrame::AfterGap;
+        gapSeen_ = false;
+        if (format_.layer == 3 && !frames_.empty()) {
+            muting_ = true;
+            reservoir_ = 0;
+        }
+    }
+    if (muting_) {
+        frame.flags |= IndexedFrame::Muted;
+        // The frame with a whole reservoir after the gap decodes right, but its sound
+        // overlaps the wrong one before it: it is the last one muted.
+        if (reservoir_ >= format_.maxReservoirBytes()) {
+            muting_ = false;
+        }
+        reservoir_ += mainDataBytes(frame);
+    }
+    frames_.push_back(frame);
+}
+
+bool FrameIndex::scan(std::int64_t bytes)
+{
+    const std::int64_t stop = next_ + bytes;
+    try {
+        while (!complete_ && next_ < stop) {
+            if (next_ >= fileSize_) {
+                complete_ = true;
+                break;
+            }
+            std::span<const std::uint8_t> here = view(next_);
+            if (here.size() < 4) {
+                complete_ = true;  // too little left for a header
+                break;
+            }
+            if (inRun_) {
+                const std::optional<MpegFrame> frame = ReadMpegFrame(here);
+                if (frame && ContinuesStream(format_, *frame) &&
+                    BeginsRun(here, viewReachesEnd(), format_, freeFormatBytes_, SteadyRun)) {
+                    if (frames_.empty()) {
+                        crc_ = frame->crc;
+                    }
+                    const int size = FrameBytes(*frame, freeFormatBytes_);
+                    accept(next_, size);
+                    next_ += size;
+                    continue;
+                }
+                inRun_ = false;
+                gapSeen_ = true;
+                ++next_;
+                continue;
+            }
+            // Skipping: find the next place where the stream shows again.
+            const void* mark = std::memchr(here.data(), 0xFF, here.size());
+            if (mark == nullptr) {
+                next_ += static_cast<std::int64_t>(here.size());
+                continue;
+            }
+            next_ += static_cast<const std::uint8_t*>(mark) - here.data();
+            here = view(next_);
+            if (BeginsRun(here, viewReachesEnd(), format_, freeFormatBytes_, ResyncRun)) {
+                inRun_ = true;
+            } else {
+                ++next_;
+            }
+        }
+    } catch (const PlayerError&) {
+        complete_ = true;  // a read error: the song ends with what was found
+    }
+    return complete_;
+}
+
+}  // namespace reduduz::audio

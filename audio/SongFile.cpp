@@ -1,0 +1,222 @@
+#include "audio/SongFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "audio/FrameRun.h"
+#include "audio/Player.h"
+
+namespace reduduz::audio {
+
+namespace {
+
+// The first audio frame must begin within this many bytes after the ID3v2 tags: further
+// in, a file is more likely something else with a stray frame header in it.
+constexpr std::int64_t SearchBytes = 64 * 1024;
+// Tags in a row at the start that are skipped (some files carry more than one).
+constexpr int MaxLeadingTags = 4;
+// The samples that the decoder's filter bank adds before the encoder's delay.
+constexpr int DecoderDelay = 529;
+
+[[noreturn]] void fail(const std::string& path, const std::string& why)
+{
+    throw PlayerError("cannot play " + path + ": " + why);
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The length of an ID3v2 tag at the start of `bytes` (header and footer included), or 0.
+std::int64_t id3v2Length(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 10 || bytes[0] != 'I' || bytes[1] != 'D' || bytes[2] != '3' || bytes[3] == 0xFF ||
+        bytes[4] == 0xFF || ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) != 0) {
+        return 0;
+    }
+    const std::int64_t body = (std::int64_t{bytes[6]} << 21) | (std::int64_t{bytes[7]} << 14) |
+                              (std::int64_t{bytes[8]} << 7) | bytes[9];
+    const bool footer = (bytes[5] & 0x10) != 0;
+    return 10 + body + (footer ? 10 : 0);
+}
+
+}  // namespace
+
+FileHandle::~FileHandle()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PlayerError(std::string("cannot read the file: ") + std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool StartsTrailingTag(std::span<const std::uint8_t> bytes) noexcept
+{
+    const auto startsWith = [&](std::string_view marker) {
+        return bytes.size() >= marker.size() && std::memcmp(bytes.data(), marker.data(), marker.size()) == 0;
+    };
+    return startsWith("TAG") || startsWith("APETAGEX") || startsWith("LYRICSBEGIN") || startsWith("ID3");
+}
+
+std::optional<EncoderInfo> ReadEncoderInfo(const MpegFrame& format, std::span<const std::uint8_t> frame) noexcept
+{
+    if (format.layer != 3) {
+        return std::nullopt;
+    }
+    const std::size_t at = 4 + (format.crc ? 2U : 0U) + static_cast<std::size_t>(format.sideInfoBytes());
+    if (frame.size() < at + 8) {
+        return std::nullopt;
+    }
+    const std::uint8_t* tag = frame.data() + at;
+    if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) {
+        return std::nullopt;
+    }
+    EncoderInfo info;
+    const std::uint32_t flags = bigEndian32(tag + 4);
+    std::size_t next = at + 8;
+    if ((flags & 1U) != 0 && frame.size() >= next + 4) {
+        info.frames = bigEndian32(frame.data() + next);
+        next += 4;
+    }
+    next += (flags & 2U) != 0 ? 4 : 0;    // stream bytes
+    next += (flags & 4U) != 0 ? 100 : 0;  // seek table
+    next += (flags & 8U) != 0 ? 4 : 0;    // quality
+    // The LAME extension: a nine-byte encoder name, then at 21 the delay and padding as
+    // two 12-bit numbers. Encoders that copy LAME's layout write their own names.
+    if (frame.size() >= next + 24) {
+        const std::uint8_t* lame = frame.data() + next;
+        const bool known = std::memcmp(lame, "LAME", 4) == 0 || std::memcmp(lame, "Lavf", 4) == 0 ||
+                           std::memcmp(lame, "Lavc", 4) == 0 || std::memcmp(lame, "GOGO", 4) == 0 ||
+                           std::memcmp(lame, "L3.9", 4) == 0;
+        if (known) {
+            info.delay = (lame[21] << 4) | (lame[22] >> 4);
+            info.padding = ((lame[22] & 0x0F) << 8) | lame[23];
+        }
+    }
+    return info;
+}
+
+SongFile SongFile::open(const std::string& path)
+{
+    SongFile song;
+    song.path = path;
+    // Non-blocking, so that opening a named pipe returns at once; the type is then read
+    // from the open file itself, so nothing can be swapped in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        fail(path, std::strerror(errno));
+    }
+    song.file = FileHandle(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail(path, std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail(path, "not a regular file");
+    }
+    song.size = info.st_size;
+
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(SearchBytes + RunCheckBytes));
+    std::int64_t offset = 0;
+    std::size_t got = 0;
+    for (int tags = 0; tags <= MaxLeadingTags; ++tags) {
+        got = ReadAt(fd, offset, head);
+        const std::int64_t tag = id3v2Length(std::span<const std::uint8_t>(head.data(), got));
+        if (tag == 0) {
+            break;
+        }
+        offset += tag;
+    }
+    const std::span<const std::uint8_t> bytes(head.data(), got);
+    const bool reachesEnd = offset + static_cast<std::int64_t>(got) >= song.size;
+    const std::size_t searchEnd = std::min<std::size_t>(got, SearchBytes);
+    for (std::size_t at = 0; at < searchEnd; ++at) {
+        if (bytes[at] != 0xFF) {
+            continue;
+        }
+        const std::optional<MpegFrame> first = ReadMpegFrame(bytes.subspan(at));
+        if (!first) {
+            continue;
+        }
+        const std::span<const std::uint8_t> rest = bytes.subspan(at);
+        const int freeBytes = first->kbps == 0 ? FindFreeFormatBytes(*first, rest) : 0;
+        if (first->kbps == 0 && freeBytes == 0) {
+            continue;
+        }
+        if (!BeginsRun(rest, reachesEnd, *first, freeBytes, ResyncRun)) {
+            continue;
+        }
+        song.format = *first;
+        song.freeFormatBytes = freeBytes;
+        song.audioStart = offset + static_cast<std::int64_t>(at);
+        const int firstBytes = FrameBytes(*first, freeBytes);
+        if (const std::optional<EncoderInfo> encoder = ReadEncoderInfo(*first, rest.subspan(0, static_cast<std::size_t>(firstBytes)))) {
+            song.encoder = *encoder;
+            song.audioStart += firstBytes;
+        }
+        std::int64_t frames = song.encoder.frames;
+        if (frames < 0) {
+            frames = (song.size - song.audioStart) / std::max(1, firstBytes);
+        }
+        song.estimatedSamples = std::max<std::int64_t>(
+            0, frames * first->samples - (song.encoder.delay >= 0 ? song.encoder.delay + song.encoder.padding : 0));
+        return song;
+    }
+    fail(path, "no MPEG audio found");
+}
+
+int StartTrimSamples(const EncoderInfo& encoder) noexcept
+{
+    return encoder.delay >= 0 ? encoder.delay + DecoderDelay : 0;
+}
+
+std::int64_t EndRawSample(const EncoderInfo& encoder, std::int64_t frames, int samplesPerFrame) noexcept
+{
+    const std::int64_t total = frames * samplesPerFrame;
+    // The padding lies at the end of the stream the info frame counted: trimmed only when
+    // the file still holds exactly that stream, not when it was cut short or added to.
+    if (encoder.delay < 0 || encoder.frames != frames) {
+        return total;
+    }
+    return std::clamp<std::int64_t>(total - encoder.padding + DecoderDelay, StartTrimSamples(encoder), total);
+}
+
+}  // namespace reduduz::audio

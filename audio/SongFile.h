@@ -1,0 +1,86 @@
+// An MP3 file opened for playing, and what its first bytes say: where the audio begins,
+// its stream format, the encoder's delay and padding when an info frame gives them, and a
+// first estimate of its length.
+//
+// Opening reads only the head of the file (one or two positioned reads), so the window
+// thread can do it; the whole file is read later by FrameIndex on the decode thread.
+// Threading: the object is handed from the window thread to the decode thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "audio/MpegFrame.h"
+
+namespace reduduz::audio {
+
+/// An open file descriptor, closed with the object.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) noexcept : fd_(fd) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    [[nodiscard]] int get() const noexcept { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+/// What the encoder's info frame (Xing/Info, with a LAME extension) says.
+struct EncoderInfo {
+    std::int64_t frames = -1;  ///< audio frames of the whole stream, -1 when not given
+    int delay = -1;            ///< encoder delay in samples, -1 when not given
+    int padding = 0;           ///< samples of padding at the end
+};
+
+struct SongFile {
+    /// Opens `path` (without blocking, so a named pipe or device cannot hang the caller)
+    /// and reads its head. Throws PlayerError when the path is no regular file, cannot be
+    /// read, or no run of MPEG audio frames begins near its start.
+    static SongFile open(const std::string& path);
+
+    std::string path;
+    FileHandle file;
+    std::int64_t size = 0;
+    MpegFrame format;               ///< the first audio frame: the stream keeps its kind
+    int freeFormatBytes = 0;        ///< free format: the unpadded frame size, else 0
+    std::int64_t audioStart = 0;    ///< offset of the first audio frame (after an info frame)
+    EncoderInfo encoder;
+    std::int64_t estimatedSamples = 0;  ///< a first guess of the length, before the full scan
+};
+
+/// Reads `bytes.size()` bytes at `offset` (fewer at the end of the file); returns how many.
+/// Throws PlayerError on a read error.
+std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes);
+
+/// True when `bytes` begin a tag that may follow the last audio frame (ID3v1, APE,
+/// Lyrics3, an appended ID3v2).
+[[nodiscard]] bool StartsTrailingTag(std::span<const std::uint8_t> bytes) noexcept;
+
+/// The size of the frame `frame` in a stream with unpadded free-format frames of
+/// `freeFormatBytes` (0 when the stream has none).
+[[nodiscard]] inline int FrameBytes(const MpegFrame& frame, int freeFormatBytes) noexcept
+{
+    return frame.kbps == 0 ? frame.freeFormatBytes(freeFormatBytes) : frame.bytes;
+}
+
+/// The encoder information in the info frame `frame` begins with, or nothing when it is
+/// an ordinary audio frame.
+[[nodiscard]] std::optional<EncoderInfo> ReadEncoderInfo(const MpegFrame& format, std::span<const std::uint8_t> frame) noexcept;
+
+/// Samples to drop at the start of the decoded stream: the encoder's delay and the
+/// decoder's own, when the encoder told its delay; else 0.
+[[nodiscard]] int StartTrimSamples(const EncoderInfo& encoder) noexcept;
+
+/// The decoded sample at which the song ends, for a stream of `frames` audio frames. The
+/// encoder's padding is dropped only when the stream still has the frame count the info
+/// frame gives; a file cut short ends where its last frame ends.
+[[nodiscard]] std::int64_t EndRawSample(const EncoderInfo& encoder, std::int64_t frames, int samplesPerFrame) noexcept;
+
+}  // namespace reduduz::audio
