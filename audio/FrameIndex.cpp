@@ -21,6 +21,7 @@ FrameIndex::FrameIndex(const SongFile& song)
       fileSize_(song.size),
       format_(song.format),
       freeFormatBytes_(song.freeFormatBytes),
+      announcedFrames_(song.encoder.frames),
       next_(song.audioStart),
       window_(WindowBytes)
 {
@@ -69,6 +70,17 @@ void FrameIndex::accept(std::int64_t at, int bytes)
     frames_.push_back(frame);
 }
 
+bool FrameIndex::completesAnnouncedStream(std::span<const std::uint8_t> here, const MpegFrame& frame) const noexcept
+{
+    // A download that was cut short after its last frame but kept its full size: zeros
+    // follow the frame that the encoder's info frame counted last.
+    const auto size = static_cast<std::size_t>(FrameBytes(frame, freeFormatBytes_));
+    if (static_cast<std::int64_t>(frames_.size()) + 1 != announcedFrames_ || here.size() < size + 4) {
+        return false;
+    }
+    return here[size] == 0 && here[size + 1] == 0 && here[size + 2] == 0 && here[size + 3] == 0;
+}
+
 bool FrameIndex::scan(std::int64_t bytes)
 {
     const std::int64_t stop = next_ + bytes;
@@ -94,6 +106,9 @@ bool FrameIndex::scan(std::int64_t bytes)
                     accept(next_, size);
                     next_ += size;
                     continue;
+                }
+                if (frame && ContinuesStream(format_, *frame) && completesAnnouncedStream(here, *frame)) {
+                    accept(next_, FrameBytes(*frame, freeFormatBytes_));
                 }
                 inRun_ = false;
                 gapSeen_ = true;

@@ -4,7 +4,8 @@
 // A frame counts when it continues the stream (same version, layer, rate and channel
 // count as the first) and is followed by another where its length says, or ends the file
 // or meets a trailing tag. Anything else is skipped until three frames in a row show the
-// stream again. After such a gap a layer III frame may take part of its data from frames
+// stream again. (One exception: zeros may follow the last frame that the encoder's info
+// frame announced, as in a download cut short that kept its full size.) After such a gap a layer III frame may take part of its data from frames
 // before the gap, which are not its own: those frames are kept for the timing but marked
 // muted, up to the first frame whose data lies wholly after the gap, and that one too
 // (its sound overlaps the one before).
@@ -54,12 +55,14 @@ private:
     std::span<const std::uint8_t> view(std::int64_t at);
     [[nodiscard]] bool viewReachesEnd() const noexcept { return windowStart_ + static_cast<std::int64_t>(windowFill_) >= fileSize_; }
     void accept(std::int64_t at, int bytes);
+    [[nodiscard]] bool completesAnnouncedStream(std::span<const std::uint8_t> here, const MpegFrame& frame) const noexcept;
 
     int fd_;
     std::int64_t fileSize_;
     MpegFrame format_;
     int freeFormatBytes_;
     bool crc_ = false;
+    std::int64_t announcedFrames_;  // by the encoder's info frame, or -1
 
     std::int64_t next_;          // where the next frame or the search goes on
     bool inRun_ = true;          // the previous frame ended at next_

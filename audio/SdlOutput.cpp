@@ -1,6 +1,7 @@
 #include "audio/SdlOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <span>
@@ -11,8 +12,36 @@
 
 namespace reduduz::audio {
 
+namespace {
+
+void ignoreAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                       const char* /*format*/, ...)
+{
+}
+
+// ALSA, which SDL loads when it looks for a device, reports each step that fails (eight
+// lines without a sound card) on stderr. The user gets our one line instead: its handler
+// is replaced in the library SDL will use, loaded here by the same name. Without ALSA
+// there is nothing to quiet.
+void quietAlsa()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;
+    }
+    auto* setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) {
+        setHandler(&ignoreAlsaMessage);
+    }
+    // The library stays loaded for the run, so the handler stays in force.
+}
+
+}  // namespace
+
 SdlOutput::SdlOutput()
 {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw std::runtime_error(SDL_GetError());
     }

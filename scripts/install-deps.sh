@@ -7,11 +7,13 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   # program
-  qt6-base-dev libgl-dev libmpg123-dev libsdl2-dev libsodium-dev
+  qt6-base-dev libgl-dev libmpg123-dev libsdl2-dev libsodium-dev libsoxr-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
   # tests of printing read the printed PDF back
   poppler-utils
+  # the reference player of the playing-cost benchmark (bench/player_cpu), never run by the program
+  mpd
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )

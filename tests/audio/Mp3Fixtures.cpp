@@ -72,6 +72,19 @@ std::vector<std::uint8_t> silentFrames(std::array<std::uint8_t, 4> header, int f
     return out;
 }
 
+std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed)
+{
+    std::vector<std::uint8_t> out(count);
+    std::uint32_t x = seed;
+    for (std::uint8_t& byte : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = static_cast<std::uint8_t>(x >> 24);
+    }
+    return out;
+}
+
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

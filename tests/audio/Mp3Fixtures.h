@@ -28,6 +28,9 @@ struct ToneSpec {
 /// silence. `frameBytes` is the size the header implies.
 [[nodiscard]] std::vector<std::uint8_t> silentFrames(std::array<std::uint8_t, 4> header, int frameBytes, int count);
 
+/// `count` bytes of white noise, the same for the same seed.
+[[nodiscard]] std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed = 2463534242U);
+
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 /// A fresh directory under the system's temporary directory, removed with the object.

@@ -153,5 +153,22 @@ TEST(AudioSystemOpen, NullWithOneLineWhenNoDeviceOpens)
     EXPECT_THROW(system->player(0).play(), PlayerError);
 }
 
+// Without a sound card the libraries behind SDL have their say on stderr; the user gets
+// our one line (on `messages`) and nothing else.
+TEST(AudioSystemOpen, LeavesStderrToUsWhenNoDeviceOpens)
+{
+    const ScopedEnv audio("REDUDUZ_AUDIO", nullptr);
+    const ScopedEnv driver("SDL_AUDIODRIVER", nullptr);
+    std::ostringstream messages;
+    ::testing::internal::CaptureStderr();
+    {
+        const auto system = audio::AudioSystem::open(messages);
+    }
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderrText, "");
+    const std::string ours = messages.str();
+    EXPECT_LE(std::count(ours.begin(), ours.end(), '\n'), 1) << ours;
+}
+
 }  // namespace
 }  // namespace reduduz::testing
