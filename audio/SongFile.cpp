@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,29 @@ std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
     return done;
 }
 
+std::optional<std::size_t> ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        iovec part{bytes.data() + done, bytes.size() - done};
+        const ssize_t got = ::preadv2(fd, &part, 1, static_cast<off_t>(offset) + static_cast<off_t>(done), RWF_NOWAIT);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
+                return std::nullopt;  // not in memory, or the file system cannot tell
+            }
+            throw PlayerError(std::string("cannot read the file: ") + std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 bool StartsTrailingTag(std::span<const std::uint8_t> bytes) noexcept
 {
     const auto startsWith = [&](std::string_view marker) {
@@ -153,12 +177,30 @@ SongFile SongFile::open(const std::string& path)
         fail(path, "not a regular file");
     }
     song.size = info.st_size;
+    return song;
+}
 
+double SongFile::guessedSeconds() const noexcept
+{
+    return static_cast<double>(size) * 8.0 / 128000.0;  // as if at 128 kbit/s
+}
+
+bool SongFile::readHead(HeadRead how)
+{
+    const int fd = file.get();
     std::vector<std::uint8_t> head(static_cast<std::size_t>(SearchBytes + RunCheckBytes));
     std::int64_t offset = 0;
     std::size_t got = 0;
     for (int tags = 0; tags <= MaxLeadingTags; ++tags) {
-        got = ReadAt(fd, offset, head);
+        if (how == HeadRead::Wait) {
+            got = ReadAt(fd, offset, head);
+        } else {
+            const std::optional<std::size_t> cached = ReadCachedAt(fd, offset, head);
+            if (!cached) {
+                return false;
+            }
+            got = *cached;
+        }
         const std::int64_t tag = id3v2Length(std::span<const std::uint8_t>(head.data(), got));
         if (tag == 0) {
             break;
@@ -166,7 +208,7 @@ SongFile SongFile::open(const std::string& path)
         offset += tag;
     }
     const std::span<const std::uint8_t> bytes(head.data(), got);
-    const bool reachesEnd = offset + static_cast<std::int64_t>(got) >= song.size;
+    const bool reachesEnd = offset + static_cast<std::int64_t>(got) >= size;
     const std::size_t searchEnd = std::min<std::size_t>(got, SearchBytes);
     for (std::size_t at = 0; at < searchEnd; ++at) {
         if (bytes[at] != 0xFF) {
@@ -184,21 +226,22 @@ SongFile SongFile::open(const std::string& path)
         if (!BeginsRun(rest, reachesEnd, *first, freeBytes, ResyncRun)) {
             continue;
         }
-        song.format = *first;
-        song.freeFormatBytes = freeBytes;
-        song.audioStart = offset + static_cast<std::int64_t>(at);
+        format = *first;
+        freeFormatBytes = freeBytes;
+        audioStart = offset + static_cast<std::int64_t>(at);
         const int firstBytes = FrameBytes(*first, freeBytes);
-        if (const std::optional<EncoderInfo> encoder = ReadEncoderInfo(*first, rest.subspan(0, static_cast<std::size_t>(firstBytes)))) {
-            song.encoder = *encoder;
-            song.audioStart += firstBytes;
+        if (const std::optional<EncoderInfo> info = ReadEncoderInfo(*first, rest.subspan(0, static_cast<std::size_t>(firstBytes)))) {
+            encoder = *info;
+            audioStart += firstBytes;
         }
-        std::int64_t frames = song.encoder.frames;
+        std::int64_t frames = encoder.frames;
         if (frames < 0) {
-            frames = (song.size - song.audioStart) / std::max(1, firstBytes);
+            frames = (size - audioStart) / std::max(1, firstBytes);
         }
-        song.estimatedSamples = std::max<std::int64_t>(
-            0, frames * first->samples - (song.encoder.delay >= 0 ? song.encoder.delay + song.encoder.padding : 0));
-        return song;
+        estimatedSamples = std::max<std::int64_t>(
+            0, frames * first->samples - (encoder.delay >= 0 ? encoder.delay + encoder.padding : 0));
+        headRead = true;
+        return true;
     }
     fail(path, "no MPEG audio found");
 }

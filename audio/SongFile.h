@@ -2,8 +2,11 @@
 // its stream format, the encoder's delay and padding when an info frame gives them, and a
 // first estimate of its length.
 //
-// Opening reads only the head of the file (one or two positioned reads), so the window
-// thread can do it; the whole file is read later by FrameIndex on the decode thread.
+// Opening never blocks (a named pipe or a device is refused from the open file's type).
+// The head is then read with one or two positioned reads: by the window thread when it is
+// in memory already (the start-up scan read it), else by the decode thread, so that no
+// call of the window thread waits for the disk. The whole file is read later by
+// FrameIndex on the decode thread.
 // Threading: the object is handed from the window thread to the decode thread.
 #pragma once
 
@@ -39,11 +42,24 @@ struct EncoderInfo {
     int padding = 0;           ///< samples of padding at the end
 };
 
+/// How readHead() may read.
+enum class HeadRead {
+    Wait,         ///< from the disk if need be
+    FromMemory,   ///< only what the page cache holds; never waits for the disk
+};
+
 struct SongFile {
-    /// Opens `path` (without blocking, so a named pipe or device cannot hang the caller)
-    /// and reads its head. Throws PlayerError when the path is no regular file, cannot be
-    /// read, or no run of MPEG audio frames begins near its start.
+    /// Opens `path` without blocking, so that a named pipe or a device cannot hang the
+    /// caller. Throws PlayerError when it cannot be opened or is no regular file.
     static SongFile open(const std::string& path);
+
+    /// Reads the head: the fields below. Returns false, having changed nothing, when `how`
+    /// is FromMemory and the head is not in memory. Throws PlayerError when the file
+    /// cannot be read or no run of MPEG audio frames begins near its start.
+    bool readHead(HeadRead how);
+
+    /// A length guess from the file size alone, for before the head is read.
+    [[nodiscard]] double guessedSeconds() const noexcept;
 
     std::string path;
     FileHandle file;
@@ -53,11 +69,15 @@ struct SongFile {
     std::int64_t audioStart = 0;    ///< offset of the first audio frame (after an info frame)
     EncoderInfo encoder;
     std::int64_t estimatedSamples = 0;  ///< a first guess of the length, before the full scan
+    bool headRead = false;
 };
 
 /// Reads `bytes.size()` bytes at `offset` (fewer at the end of the file); returns how many.
 /// Throws PlayerError on a read error.
 std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes);
+
+/// The same from the page cache only: nothing when some of the bytes are not in memory.
+std::optional<std::size_t> ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes);
 
 /// True when `bytes` begin a tag that may follow the last audio frame (ID3v1, APE,
 /// Lyrics3, an appended ID3v2).

@@ -53,6 +53,10 @@ void Voice::requireFile() const
     if (!loaded_) {
         throw PlayerError("no file is loaded on this player");
     }
+    const std::lock_guard lock(lengthMutex_);
+    if (length_.song == song_ && length_.failed) {
+        throw PlayerError(length_.why);
+    }
 }
 
 void Voice::halt()
@@ -71,6 +75,7 @@ void Voice::post(Request request)
         // A new file not yet taken up stays wanted when only a seek follows it.
         if (!request.song && !request.unload && request_.pending) {
             request.song = std::move(request_.song);
+            request.songSerial = request_.songSerial;
             request.unload = request_.unload;
         }
         std::swap(request_, request);
@@ -101,21 +106,24 @@ void Voice::setFile(const std::string& path)
     std::unique_ptr<SongFile> song;
     try {
         song = std::make_unique<SongFile>(SongFile::open(path));
+        // Without a decode thread the caller may wait; else only a head in memory is read.
+        song->readHead(mode_ == FeedMode::Inline ? HeadRead::Wait : HeadRead::FromMemory);
     } catch (const PlayerError&) {
         unload();
         throw;
     }
     halt();
-    fileRate_ = song->format.rate;
-    estimatedFrames_ = song->estimatedSamples;
+    estimatedSeconds_ = song->headRead ? static_cast<double>(song->estimatedSamples) / song->format.rate
+                                       : song->guessedSeconds();
     ++song_;
-    startFrame_ = 0;
+    startSeconds_ = 0.0;
     taken_.store(0);
     ended_.store(false);
     loaded_ = true;
     Request request;
     request.song = std::move(song);
-    request.seekFrame = 0;
+    request.songSerial = song_;
+    request.seekSeconds = 0.0;
     post(std::move(request));
     if (mode_ == FeedMode::Inline) {
         // Tests and benchmarks see the exact length at once.
@@ -148,19 +156,14 @@ void Voice::stop()
         return;
     }
     halt();
-    seekTo(0);
-}
-
-std::int64_t Voice::lengthFrames() const
-{
-    const std::lock_guard lock(lengthMutex_);
-    return length_.song == song_ && length_.exact ? length_.frames : estimatedFrames_;
+    seekTo(0.0);
 }
 
 double Voice::duration() const
 {
     requireFile();
-    return static_cast<double>(lengthFrames()) / fileRate_;
+    const std::lock_guard lock(lengthMutex_);
+    return length_.song == song_ && length_.known ? length_.seconds : estimatedSeconds_;
 }
 
 double Voice::position() const
@@ -171,10 +174,7 @@ double Voice::position() const
         return length;
     }
     const std::int64_t taken = taken_.load(std::memory_order_relaxed);
-    const double seconds = fileRate_ == outputRate_
-                               ? static_cast<double>(startFrame_ + taken) / fileRate_
-                               : static_cast<double>(startFrame_) / fileRate_ + static_cast<double>(taken) / outputRate_;
-    return std::min(seconds, length);
+    return std::min(startSeconds_ + static_cast<double>(taken) / outputRate_, length);
 }
 
 void Voice::setPosition(double seconds)
@@ -184,22 +184,21 @@ void Voice::setPosition(double seconds)
     if (!(seconds > 0.0)) {  // also NaN
         seconds = 0.0;
     }
-    const std::int64_t length = lengthFrames();
-    const auto frame = static_cast<std::int64_t>(std::llround(std::min(seconds, static_cast<double>(length) / fileRate_) * fileRate_));
+    seconds = std::min(seconds, duration());
     halt();
-    seekTo(std::min(frame, length));
+    seekTo(seconds);
     if (wasPlaying) {
         play();
     }
 }
 
-void Voice::seekTo(std::int64_t frame)
+void Voice::seekTo(double seconds)
 {
-    startFrame_ = frame;
+    startSeconds_ = seconds;
     taken_.store(0);
     ended_.store(false);
     Request request;
-    request.seekFrame = frame;
+    request.seekSeconds = seconds;
     post(std::move(request));
 }
 
@@ -241,7 +240,10 @@ bool Voice::takeRequest()
         }
         if (request.song) {
             decoder_.reset();  // the old file closes first
-            decoderSong_ = song_;
+            decoderSong_ = request.songSerial;
+            if (!request.song->headRead) {
+                request.song->readHead(HeadRead::Wait);
+            }
             decoder_ = std::make_unique<Mp3Decoder>(std::move(*request.song));
             if (!resampler_ || decoderRate_ != decoder_->rate()) {
                 decoderRate_ = decoder_->rate();
@@ -249,8 +251,14 @@ bool Voice::takeRequest()
             }
             publishLength();
         }
-        if (decoder_ && request.seekFrame >= 0) {
-            decoder_->seek(request.seekFrame);
+        if (decoder_ && request.seekSeconds >= 0.0) {
+            decoder_->seek(std::llround(request.seekSeconds * decoder_->rate()));
+        }
+    } catch (const PlayerError& error) {
+        decoder_.reset();
+        if (request.song) {
+            const std::lock_guard lock(lengthMutex_);
+            length_ = Length{.song = decoderSong_, .failed = true, .why = error.what()};
         }
     } catch (const std::exception&) {
         decoder_.reset();  // nothing more can be read: the song ends here
@@ -272,8 +280,9 @@ void Voice::publishLength()
     if (!decoder_) {
         return;
     }
+    const double seconds = static_cast<double>(decoder_->lengthFrames()) / decoder_->rate();
     const std::lock_guard lock(lengthMutex_);
-    length_ = Length{decoderSong_, decoder_->lengthFrames(), decoder_->lengthKnown()};
+    length_ = Length{.song = decoderSong_, .seconds = seconds, .known = true, .exact = decoder_->lengthKnown(), .failed = false, .why = {}};
 }
 
 void Voice::flushStaged() noexcept

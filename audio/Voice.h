@@ -2,10 +2,12 @@
 // frames at the output rate, and the mixing of those frames with ramped gain.
 //
 // Threading:
-// - The Player operations run on the window thread. They never wait on decoding or on a
-//   read beyond the head of a new file: they post a request (a new file, a new place,
-//   no file) to the decode thread under a mutex that nobody holds for longer than a copy,
-//   and at most wait for a running mix pass to end (MixEpoch).
+// - The Player operations run on the window thread. They never wait on decoding or on the
+//   disk: they post a request (a new file, a new place, no file) to the decode thread
+//   under a mutex that nobody holds for longer than a copy, and at most wait for a running
+//   mix pass to end (MixEpoch). setFile() reads the head of the file only when it is in
+//   memory; else the decode thread reads it, and a file found to hold no audio then makes
+//   the next call that needs the file throw.
 // - The decode thread (FeedMode::Thread only) carries out requests, fills the ring, and
 //   meanwhile reads the rest of the file for its exact length; with nothing to do it
 //   sleeps on a Wake, woken by a request or by the mixer once the ring has room.
@@ -58,8 +60,10 @@ public:
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 
-    // Player, window thread. play() does not throw for a file that turns out to hold
-    // nothing decodable past its head: the instance then stands at its end at once.
+    // Player, window thread. Where the decode thread reads the head of a new file (it was
+    // not in memory), a file without audio is refused by the first call after that which
+    // needs the file, not by setFile() itself; until then duration() is a guess from the
+    // file size. A file with nothing decodable past its head stands at its end at once.
     void setFile(const std::string& path) override;
     void play() override;
     void pause() override;
@@ -87,25 +91,28 @@ private:
     // What the window thread asks the decode thread to do.
     struct Request {
         std::unique_ptr<SongFile> song;  // a new file, or none
+        std::uint32_t songSerial = 0;    // ... and its serial number
         bool unload = false;             // drop the file
-        std::int64_t seekFrame = -1;     // a new place (file frames), or none
+        double seekSeconds = -1.0;       // a new place, or none
         std::uint32_t generation = 0;
         bool pending = false;
     };
-    // The length the decode thread found, for the song with that serial number.
+    // What the decode thread found out about the song with that serial number.
     struct Length {
         std::uint32_t song = 0;
-        std::int64_t frames = 0;
-        bool exact = false;
+        double seconds = 0.0;
+        bool known = false;              // from the head at least
+        bool exact = false;              // from every frame
+        bool failed = false;             // the file holds no audio: `why`
+        std::string why;
     };
 
     void requireFile() const;
     void halt();
     void unload();
-    void seekTo(std::int64_t frame);
+    void seekTo(double seconds);
     void post(Request request);
     void publishGains();
-    [[nodiscard]] std::int64_t lengthFrames() const;
 
     // Decode thread (or the Inline caller).
     bool takeRequest();
@@ -130,11 +137,10 @@ private:
 
     // Window thread only.
     bool loaded_ = false;
-    int fileRate_ = 0;
-    std::int64_t estimatedFrames_ = 0;
+    double estimatedSeconds_ = 0.0;   // until the decode thread knows better
     std::uint32_t song_ = 0;          // serial number of the loaded file
     std::uint32_t generation_ = 0;    // of the last request
-    std::int64_t startFrame_ = 0;     // file frame at which the ring's first frame begins
+    double startSeconds_ = 0.0;       // where the ring's first frame begins in the song
     int volume_ = LoudestVolume;
     int balance_ = 0;
 

@@ -104,17 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 using DamagedFiles = ManualRig;
 
-// A recording of another kind with a frame header in front (a renamed WAV file) is no song.
+// A recording of another kind behind a frame or two (a renamed WAV file) is no song.
 TEST_F(DamagedFiles, PcmWithAFrameHeaderAtItsHeadIsRefused)
 {
-    std::vector<std::uint8_t> bytes{0xFF, 0xFB, 0x90, 0x00};
-    for (int i = 0; i < 44100 * 10; ++i) {  // ten seconds of a loud 16-bit stereo sine
-        const auto v = static_cast<std::int16_t>(20000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 44100.0));
-        for (int channel = 0; channel < 2; ++channel) {
-            bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
-            bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-        }
-    }
+    // Two silent frames, then ten seconds of a loud, noisy 16-bit stereo recording.
+    std::vector<std::uint8_t> bytes = silentFrames({0xFF, 0xFB, 0x90, 0x00}, 417, 2);
+    const std::vector<std::uint8_t> noise = randomBytes(44100 * 4 * 10, 7);
+    bytes.insert(bytes.end(), noise.begin(), noise.end());
     const std::string path = dir_.file("recording.mp3");
     writeFile(path, bytes);
     EXPECT_THROW(player(0).setFile(path), PlayerError);
