@@ -2,6 +2,7 @@
 // thread): what the window thread waits for, and what the threads do while idle.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,51 @@ TEST_F(Threaded, SpecialFilesAreAPlayerError)
     for (const std::string& path : {fifo, zero, dir_.file("")}) {
         EXPECT_THROW(system_.player(0).setFile(path), PlayerError) << path;
     }
+}
+
+// Drops the file from the page cache, so that its next read goes to the disk.
+void dropFromCache(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
+// When the head of a file is not in memory the decode thread reads it: a file without
+// audio is then refused by the next call that needs the file, and the player takes the
+// next file as usual.
+TEST_F(Threaded, FileWithoutAudioIsRefusedAlsoWhenItsHeadComesFromTheDisk)
+{
+    const std::string text = dir_.file("text.mp3");
+    writeFile(text, std::vector<std::uint8_t>(200'000, 'x'));
+    dropFromCache(text);
+    Player& p = system_.player(0);
+    const auto refused = [&] {
+        try {
+            (void)p.duration();
+            return false;
+        } catch (const PlayerError&) {
+            return true;
+        }
+    };
+    bool atOnce = false;
+    try {
+        p.setFile(text);
+    } catch (const PlayerError&) {
+        atOnce = true;
+    }
+    EXPECT_TRUE(atOnce || eventually(refused));
+    EXPECT_THROW(p.play(), PlayerError);
+    EXPECT_THROW(p.setPosition(1.0), PlayerError);
+    EXPECT_NO_THROW(p.stop());
+
+    const std::string song = dir_.file("song.mp3");
+    writeFile(song, encodeTone({.rate = 32000, .channels = 1, .frames = 32000}));
+    dropFromCache(song);
+    p.setFile(song);
+    EXPECT_TRUE(eventually([&] { return !refused() && p.duration() == 1.0; }));
 }
 
 struct IdleCase {
