@@ -42,6 +42,9 @@ void quietAlsa()
 SdlOutput::SdlOutput()
 {
     quietAlsa();
+    // SDL would otherwise take SIGINT and SIGTERM for its own quit event, which nobody
+    // reads here: the jukebox could then not be ended by its service manager.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw std::runtime_error(SDL_GetError());
     }
