@@ -89,9 +89,10 @@ std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
     return done;
 }
 
-std::optional<std::size_t> ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
+std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, bool& whole)
 {
     std::size_t done = 0;
+    whole = true;
     while (done < bytes.size()) {
         iovec part{bytes.data() + done, bytes.size() - done};
         const ssize_t got = ::preadv2(fd, &part, 1, static_cast<off_t>(offset) + static_cast<off_t>(done), RWF_NOWAIT);
@@ -100,7 +101,8 @@ std::optional<std::size_t> ReadCachedAt(int fd, std::int64_t offset, std::span<s
                 continue;
             }
             if (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
-                return std::nullopt;  // not in memory, or the file system cannot tell
+                whole = false;  // not in memory, or the file system cannot tell
+                break;
             }
             throw PlayerError(std::string("cannot read the file: ") + std::strerror(errno));
         }
@@ -191,16 +193,9 @@ bool SongFile::readHead(HeadRead how)
     std::vector<std::uint8_t> head(static_cast<std::size_t>(SearchBytes + RunCheckBytes));
     std::int64_t offset = 0;
     std::size_t got = 0;
+    bool whole = true;  // all that was asked for, or up to the end of the file
     for (int tags = 0; tags <= MaxLeadingTags; ++tags) {
-        if (how == HeadRead::Wait) {
-            got = ReadAt(fd, offset, head);
-        } else {
-            const std::optional<std::size_t> cached = ReadCachedAt(fd, offset, head);
-            if (!cached) {
-                return false;
-            }
-            got = *cached;
-        }
+        got = how == HeadRead::Wait ? ReadAt(fd, offset, head) : ReadCachedAt(fd, offset, head, whole);
         const std::int64_t tag = id3v2Length(std::span<const std::uint8_t>(head.data(), got));
         if (tag == 0) {
             break;
@@ -242,6 +237,9 @@ bool SongFile::readHead(HeadRead how)
             0, frames * first->samples - (encoder.delay >= 0 ? encoder.delay + encoder.padding : 0));
         headRead = true;
         return true;
+    }
+    if (!whole) {
+        return false;  // maybe further in, beyond what is in memory
     }
     fail(path, "no MPEG audio found");
 }

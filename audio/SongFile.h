@@ -54,7 +54,7 @@ struct SongFile {
     static SongFile open(const std::string& path);
 
     /// Reads the head: the fields below. Returns false, having changed nothing, when `how`
-    /// is FromMemory and the head is not in memory. Throws PlayerError when the file
+    /// is FromMemory and the part of the head that tells is not in memory. Throws PlayerError when the file
     /// cannot be read or no run of MPEG audio frames begins near its start.
     bool readHead(HeadRead how);
 
@@ -76,8 +76,9 @@ struct SongFile {
 /// Throws PlayerError on a read error.
 std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes);
 
-/// The same from the page cache only: nothing when some of the bytes are not in memory.
-std::optional<std::size_t> ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes);
+/// The same from the page cache only: the bytes up to the first that is not in memory;
+/// `whole` tells whether that was all of them.
+std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, bool& whole);
 
 /// True when `bytes` begin a tag that may follow the last audio frame (ID3v1, APE,
 /// Lyrics3, an appended ID3v2).
