@@ -77,12 +77,18 @@ void SdlOutput::start(Mixer& mixer)
 {
     SDL_LockAudioDevice(device_);
     mixer_ = &mixer;
+    running_.store(true);
     SDL_UnlockAudioDevice(device_);
     SDL_PauseAudioDevice(device_, 0);
 }
 
 void SdlOutput::stop() noexcept
 {
+    // A callback asleep in waitForStart() holds SDL's device lock: wake it first.
+    running_.store(false);
+    if (Mixer* mixer = mixer_) {
+        mixer->wakeOutput();
+    }
     SDL_PauseAudioDevice(device_, 1);
     // Returns once a running callback has finished.
     SDL_LockAudioDevice(device_);
@@ -94,11 +100,21 @@ void SdlOutput::callback(void* userdata, std::uint8_t* stream, int length) noexc
 {
     auto* self = static_cast<SdlOutput*>(userdata);
     const std::span<float> out(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
-    if (self->mixer_ == nullptr) {
+    Mixer* mixer = self->mixer_;
+    if (mixer == nullptr) {
         std::fill(out.begin(), out.end(), 0.0F);
         return;
     }
-    self->mixer_->mix(out);
+    if (self->silent_) {
+        // The last pass sent silence and nothing will sound until a player starts: this
+        // thread sleeps until then instead of waking SDL's loop every period. The device
+        // plays silence meanwhile (or notes an underrun, which means the same).
+        const std::uint32_t starts = mixer->starts();
+        if (self->running_.load()) {
+            mixer->waitForStart(starts);
+        }
+    }
+    self->silent_ = !mixer->mix(out);
 }
 
 }  // namespace reduduz::audio

@@ -1,9 +1,11 @@
 // The sound device through SDL2 (PipeWire, PulseAudio or ALSA, whichever SDL finds).
 //
 // Threading: constructed, started and stopped on the window thread; SDL calls the mixer
-// from its audio thread.
+// from its audio thread. While nothing sounds, that thread sleeps in the callback until a
+// player starts (SDL's loop would otherwise wake it every period to fetch silence).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "audio/Output.h"
@@ -27,6 +29,8 @@ private:
     std::uint32_t device_ = 0;
     int rate_ = 0;
     Mixer* mixer_ = nullptr;
+    std::atomic<bool> running_{false};
+    bool silent_ = false;  // SDL's audio thread only
 };
 
 }  // namespace reduduz::audio

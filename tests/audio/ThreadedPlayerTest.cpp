@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -207,6 +209,39 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::this_thread::sleep_for(700ms);
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same through SDL's device path (its dummy driver stands in for a sound card).
+TEST(IdleDevice, ThreadsSleep)
+{
+    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("REDUDUZ_AUDIO");
+    std::ostringstream messages;
+    const auto system = audio::AudioSystem::open(messages);
+    if (oldDriver != nullptr) {
+        setenv("SDL_AUDIODRIVER", oldDriver, 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    setenv("REDUDUZ_AUDIO", "null", 1);
+    ASSERT_EQ(messages.str(), "") << "the dummy device opens";
+    TempDir dir;
+    const std::string song = dir.file("song.mp3");
+    writeFile(song, encodeTone({.rate = 44100, .channels = 2, .frames = 44100 / 4}));
+    Player& p = system->player(0);
+    p.setFile(song);
+    p.play();
+    std::this_thread::sleep_for(600ms);  // played to its end, the tail died away
+    EXPECT_EQ(p.position(), p.duration());
+    const std::int64_t before = wakeUpsOfOtherThreads();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LE(wakeUpsOfOtherThreads() - before, 5);
+
+    p.setPosition(0.0);  // and it wakes up for the next song
+    p.play();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(p.position(), 0.02);
+}
 
 }  // namespace
 }  // namespace reduduz::testing
