@@ -109,7 +109,10 @@ void Mp3Decoder::seek(std::int64_t frame)
     indexUpTo(target);
     // The frame before the target must decode right, for its sound overlaps the target's;
     // a layer III frame draws on the data of the frames before it.
-    std::size_t start = target > 0 ? std::min(target, index_.size()) - 1 : 0;
+    std::size_t start = std::min(target, index_.size());
+    if (start > 0) {
+        --start;
+    }
     if (song_.format.layer == 3) {
         int reservoir = 0;
         while (start > 0 && start < index_.size() && reservoir < song_.format.maxReservoirBytes() &&

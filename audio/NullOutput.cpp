@@ -10,7 +10,8 @@ namespace reduduz::audio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto Period = std::chrono::milliseconds(10);
+// As long as a sound card's period (1024 frames at 48 kHz): each pass is a wake-up.
+constexpr std::size_t PeriodFrames = 1024;
 // After a longer stall (a suspended machine) the lost time is skipped, not caught up.
 constexpr auto MaxLag = std::chrono::milliseconds(200);
 
@@ -37,7 +38,7 @@ void NullOutput::stop() noexcept
 
 void NullOutput::run(Mixer& mixer)
 {
-    const auto framesPerPeriod = static_cast<std::size_t>(rate_ * Period.count() / 1000);
+    const std::size_t framesPerPeriod = PeriodFrames * static_cast<std::size_t>(rate_) / 48000;
     std::vector<float> buffer(framesPerPeriod * 2);
     // The time is derived from the frames taken, so rounding never adds up to drift.
     Clock::time_point origin = Clock::now();

@@ -105,15 +105,14 @@ void SdlOutput::callback(void* userdata, std::uint8_t* stream, int length) noexc
         std::fill(out.begin(), out.end(), 0.0F);
         return;
     }
-    if (self->silent_) {
+    if (self->silent_ && self->running_.load()) {
         // The last pass sent silence and nothing will sound until a player starts: this
         // thread sleeps until then instead of waking SDL's loop every period. The device
-        // plays silence meanwhile (or notes an underrun, which means the same).
-        const std::uint32_t starts = mixer->starts();
-        if (self->running_.load()) {
-            mixer->waitForStart(starts);
-        }
+        // plays silence meanwhile (or notes an underrun, which means the same). A start
+        // since that pass began ends the wait at once.
+        mixer->waitForStart(self->startsSeen_);
     }
+    self->startsSeen_ = mixer->starts();
     self->silent_ = !mixer->mix(out);
 }
 

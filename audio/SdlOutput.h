@@ -30,7 +30,9 @@ private:
     int rate_ = 0;
     Mixer* mixer_ = nullptr;
     std::atomic<bool> running_{false};
-    bool silent_ = false;  // SDL's audio thread only
+    // SDL's audio thread only.
+    bool silent_ = false;             // the last pass had nothing to sound
+    std::uint32_t startsSeen_ = 0;    // Mixer::starts() before that pass
 };
 
 }  // namespace reduduz::audio

@@ -14,10 +14,11 @@ namespace {
 
 // About a third of a second at 48 kHz: room for the decode thread to be late.
 constexpr std::size_t RingFrames = 16384;
-// The mixer wakes the decode thread once this much of the ring is free.
-constexpr std::size_t RefillFrames = RingFrames / 4;
-// Frames decoded per step.
-constexpr std::size_t DecodeChunkFrames = 1152;
+// The mixer wakes the decode thread once this much of the ring is free: each wake-up
+// decodes a good part of it, and a late one still has a sixth of a second.
+constexpr std::size_t RefillFrames = RingFrames / 2;
+// Frames decoded and resampled per step.
+constexpr std::size_t DecodeChunkFrames = 4 * 1152;
 // File bytes indexed per step while the decode thread has nothing else to do.
 constexpr std::int64_t ScanStepBytes = 1024 * 1024;
 
@@ -337,13 +338,10 @@ bool Voice::workStep()
         return false;
     }
     if (!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) {
-        // Fill up the ring, not just past the mark.
-        while (!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= DecodeChunkFrames * 2) {
+        // Fill the ring up, not just past the mark: decode on while all of it fits.
+        do {
             feedChunk();
-            if (requested_.load()) {
-                break;  // a seek or a new file goes first
-            }
-        }
+        } while (!fed_.load(std::memory_order_relaxed) && stagedAt_ == staged_.size() && !requested_.load());
         return true;
     }
     if (!decoder_->lengthKnown()) {

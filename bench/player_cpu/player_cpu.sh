@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# player_cpu.sh - the CPU of one song playing through the sound layer against a reference
+# player daemon playing the same file in the same run.
+#
+# Ours: build/bench/play_song_bench plays the song in real time through the real threaded
+# path (decode thread with libmpg123, libsoxr to 48 kHz where the song has another rate,
+# the mixer, the null output's real-time thread). The reference: Debian's mpd (installed for
+# this benchmark only) playing the same file to its null output, which also keeps real
+# time. Both play a 60-second song at 44.1 kHz and one at 48 kHz from start to end (mpd
+# decodes far ahead, so only whole songs compare); CPU is the time on a processor of all
+# threads of the process. Each is run three times and the lowest of each side counts. The last line is "ratio R": our CPU over mpd's, for the
+# worse of the two songs. Needs mpd and python3.
+set -euo pipefail
+
+seconds=60
+build=${REDUDUZ_BUILD:-$(pwd)/build}
+work=$(mktemp -d)
+mpd_pid=
+cleanup() {
+  [ -n "$mpd_pid" ] && kill "$mpd_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/music" "$work/mpd"
+"$build/bench/play_song_bench" --make "$work/music"
+
+cat > "$work/mpd/mpd.conf" <<CONF
+music_directory "$work/music"
+db_file "$work/mpd/db"
+log_file "$work/mpd/log"
+bind_to_address "$work/mpd/socket"
+audio_output {
+    type "null"
+    name "null"
+    sync "yes"
+}
+CONF
+
+cpu_of() {  # seconds on a processor of every thread of process $1
+  local total=0 t ns
+  for t in /proc/"$1"/task/*/schedstat; do
+    read -r ns _ < "$t" || continue
+    total=$((total + ns))
+  done
+  awk -v ns="$total" 'BEGIN { printf "%.6f", ns / 1e9 }'
+}
+
+# One mpd for the whole run, so its start-up does not count; sends commands to it.
+mpd --no-daemon "$work/mpd/mpd.conf" > "$work/mpd/out" 2>&1 &
+mpd_pid=$!
+mpc() {
+  python3 - "$work/mpd/socket" "$@" <<'PY'
+import socket, sys, time
+for _ in range(100):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); break
+    except OSError:
+        time.sleep(0.1)
+f = s.makefile('rw')
+f.readline()
+for command in sys.argv[2:]:
+    f.write(command + '\n'); f.flush()
+    while True:
+        line = f.readline()
+        if not line or line.startswith('OK') or line.startswith('ACK'):
+            if line.startswith('ACK'):
+                sys.exit(line)
+            break
+PY
+}
+mpc "update"
+sleep 2
+
+ours_best() {  # $1: file
+  local best=
+  for _ in 1 2 3; do
+    local cpu
+    cpu=$("$build/bench/play_song_bench" "$1" "$((seconds + 1))" | awk '{ print $1 }')
+    best=$(awk -v a="$cpu" -v b="${best:-$cpu}" 'BEGIN { print (a < b ? a : b) }')
+  done
+  echo "$best"
+}
+
+mpd_best() {  # $1: file name in the music folder
+  local best=
+  for _ in 1 2 3; do
+    mpc "clear" "add $1"
+    local before after
+    before=$(cpu_of "$mpd_pid")
+    mpc "play"
+    sleep "$((seconds + 1))"
+    after=$(cpu_of "$mpd_pid")
+    mpc "stop"
+    local cpu
+    cpu=$(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.6f", a - b }')
+    best=$(awk -v a="$cpu" -v b="${best:-$cpu}" 'BEGIN { print (a < b ? a : b) }')
+  done
+  echo "$best"
+}
+
+worst=0
+for song in song44.mp3 song48.mp3; do
+  ours=$(ours_best "$work/music/$song")
+  theirs=$(mpd_best "$song")
+  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
+  awk -v s="$song" -v a="$ours" -v b="$theirs" -v n="$seconds" -v r="$ratio" 'BEGIN {
+    printf "%s, %s s: sound layer %.3f s CPU (%.2f%% of a core), mpd %.3f s (%.2f%%), ratio %s\n",
+           s, n, a, a / n * 100, b, b / n * 100, r }'
+  worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+done
+echo "ratio $worst"
