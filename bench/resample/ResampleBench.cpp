@@ -121,9 +121,14 @@ int main(int argc, char** argv)
         difference += d * d;
         largest = std::max(largest, std::abs(d));
     }
-    const double match = 10.0 * std::log10(signal / std::max(difference, 1e-300));
-    std::printf("%s (%d Hz), %zu frames at %d Hz: player against mpg123 + libsoxr: %.1f dB, largest difference %.2e\n",
-                path.c_str(), rate, reference.size() / 2, OutputRate, match, largest);
+    std::printf("%s (%d Hz), %zu frames at %d Hz, player against mpg123 + libsoxr: ", path.c_str(), rate,
+                reference.size() / 2, OutputRate);
+    if (difference == 0.0) {
+        std::printf("identical, no sample differs\nratio 0.000\n");
+        return 0;
+    }
+    const double match = 10.0 * std::log10(signal / difference);
+    std::printf("%.1f dB, largest difference %.2e\n", match, largest);
     std::printf("ratio %.3f\n", 100.0 / match);
     return 0;
 }
