@@ -70,37 +70,22 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
     return *this;
 }
 
-std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw PlayerError(std::string("cannot read the file: ") + std::strerror(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
+namespace {
 
-std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, bool& whole)
+// Reads up to bytes.size() bytes at `offset`; with RWF_NOWAIT in `flags` it stops at the
+// first byte that is not in memory and clears `whole`.
+std::size_t readAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, int flags, bool& whole)
 {
     std::size_t done = 0;
     whole = true;
     while (done < bytes.size()) {
         iovec part{bytes.data() + done, bytes.size() - done};
-        const ssize_t got = ::preadv2(fd, &part, 1, static_cast<off_t>(offset) + static_cast<off_t>(done), RWF_NOWAIT);
+        const ssize_t got = ::preadv2(fd, &part, 1, static_cast<off_t>(offset) + static_cast<off_t>(done), flags);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            if (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
+            if (flags != 0 && (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
                 whole = false;  // not in memory, or the file system cannot tell
                 break;
             }
@@ -112,6 +97,19 @@ std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> by
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+}  // namespace
+
+std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
+{
+    bool whole = true;
+    return readAt(fd, offset, bytes, 0, whole);
+}
+
+std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, bool& whole)
+{
+    return readAt(fd, offset, bytes, RWF_NOWAIT, whole);
 }
 
 bool StartsTrailingTag(std::span<const std::uint8_t> bytes) noexcept
