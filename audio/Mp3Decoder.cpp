@@ -60,6 +60,19 @@ Mp3Decoder::Mp3Decoder(SongFile song)
     seek(0);
 }
 
+namespace {
+
+SongFile openWithHead(const std::string& path)
+{
+    SongFile song = SongFile::open(path);
+    song.readHead(HeadRead::Wait);
+    return song;
+}
+
+}  // namespace
+
+Mp3Decoder::Mp3Decoder(const std::string& path) : Mp3Decoder(openWithHead(path)) {}
+
 Mp3Decoder::~Mp3Decoder()
 {
     mpg123_delete(handle_);

@@ -25,8 +25,12 @@ namespace reduduz::audio {
 
 class Mp3Decoder {
 public:
-    /// Takes over the opened song. Throws PlayerError when libmpg123 cannot be set up.
+    /// Takes over the opened song (its head read). Throws PlayerError when libmpg123
+    /// cannot be set up.
     explicit Mp3Decoder(SongFile song);
+    /// Opens `path` and reads its head on the calling thread, which may wait for the disk
+    /// (tools and tests). Throws PlayerError as SongFile::open() and readHead() do.
+    explicit Mp3Decoder(const std::string& path);
     ~Mp3Decoder();
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
