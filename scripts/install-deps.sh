@@ -12,8 +12,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
   # tests of printing read the printed PDF back
   poppler-utils
-  # the reference player of the playing-cost benchmark (bench/player_cpu), never run by the program
-  mpd
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )

@@ -12,6 +12,19 @@
 # worse of the two songs. Needs mpd and python3.
 set -euo pipefail
 
+# The reference player is installed here, for this benchmark only, never by the jukebox's own
+# install script.
+if ! command -v mpd >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mpd >&2
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mpd >&2
+  else
+    echo "This benchmark compares with Debian's mpd: sudo apt-get install mpd" >&2
+    exit 1
+  fi
+fi
+
 seconds=60
 build=${REDUDUZ_BUILD:-$(pwd)/build}
 work=$(mktemp -d)
