@@ -9,6 +9,7 @@
 
 #include "catalogue/Formats.h"
 #include "catalogue/Genres.h"
+#include "catalogue/TextOrder.h"
 #include "catalogue/Utf8Text.h"
 
 namespace reduduz {
@@ -87,11 +88,12 @@ void AppendItem(std::string& out, const Song& song, int number, SortOrder order)
 ///
 /// A rebuild of 30,000 songs is dominated by memory traffic, not by arithmetic, so:
 /// - the items are written one after another into the list's own buffer, and nowhere else;
-/// - the sort moves small entries that carry the first sixteen bytes of each item, lowered,
-///   as two numbers, so most comparisons never touch the buffer; the rest compare eight
-///   bytes at a time, lowered on the fly: byte order of the lowered items is the order of
-///   CompareIgnoringCase, and a lowered copy of the items would cost more in memory
-///   traffic than lowering costs in arithmetic;
+/// - the sort moves small entries that carry the first sixteen bytes of each item, folded to
+///   lower case, as two numbers, so most comparisons never touch the buffer; the rest compare
+///   eight bytes at a time, lowered on the fly while both words are ASCII, and byte by byte
+///   through FoldedBytes from the first that is not: byte order of the folded items is the
+///   order of CompareIgnoringCase, and a folded copy of the items would cost more in memory
+///   traffic than folding costs in arithmetic;
 /// - the items stay where they were written: the list keeps only where each one stands, in
 ///   sorted order, so no item is copied or allocated on its own, and the buffers are kept
 ///   with the list for the next build.
@@ -121,9 +123,9 @@ public:
         AppendItem(texts_, song, number, order);
         const std::size_t length = texts_.size() - offset;
         const char* item = texts_.data() + offset;
-        entries_.push_back({{HeadWord(item, length, 0), HeadWord(item, length, 8)},
-                            static_cast<std::uint32_t>(offset),
-                            static_cast<std::uint32_t>(length)});
+        Entry entry{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+        FoldedHead(item, length, entry.head);
+        entries_.push_back(entry);
     }
 
     /// Sorts the items added and makes them the list's, in ascending order. No two lowered
@@ -140,10 +142,14 @@ public:
             const std::size_t common = std::min(a.length, b.length);
             for (std::size_t at = HeadBytes; at < common; at += 8) {
                 const std::size_t bytes = std::min<std::size_t>(common - at, 8);
-                const std::uint64_t wordA = LoweredWord(texts + a.offset + at, bytes);
-                const std::uint64_t wordB = LoweredWord(texts + b.offset + at, bytes);
-                if (wordA != wordB)
-                    return wordA < wordB;
+                const std::uint64_t wordA = RawWord(texts + a.offset + at, bytes);
+                const std::uint64_t wordB = RawWord(texts + b.offset + at, bytes);
+                if (((wordA | wordB) & HighBits) != 0)
+                    return FoldedLess(ItemOf(texts, a), ItemOf(texts, b), at);
+                const std::uint64_t loweredA = Lowered(wordA);
+                const std::uint64_t loweredB = Lowered(wordB);
+                if (loweredA != loweredB)
+                    return loweredA < loweredB;
             }
             return a.length < b.length;
         });
@@ -156,29 +162,65 @@ public:
 private:
     static constexpr std::size_t HeadBytes = 16;
 
-    /// `bytes` (at most eight) bytes from `from`, the capitals A-Z lowered, as one number that
-    /// orders like them; zeros after the last.
-    static std::uint64_t LoweredWord(const char* from, std::size_t bytes) noexcept
+    static constexpr std::uint64_t Ones = 0x0101010101010101U;
+    static constexpr std::uint64_t HighBits = 0x80U * Ones;
+
+    static std::string_view ItemOf(const char* texts, const Entry& entry) noexcept
     {
-        constexpr std::uint64_t ones = 0x0101010101010101U;
+        return {texts + entry.offset, entry.length};
+    }
+
+    /// `bytes` (at most eight) bytes from `from` as one number that orders like them, first
+    /// byte highest; zeros after the last.
+    static std::uint64_t RawWord(const char* from, std::size_t bytes) noexcept
+    {
         std::uint64_t word = 0;
         std::memcpy(&word, from, bytes);
         if constexpr (std::endian::native == std::endian::little)
             word = __builtin_bswap64(word);
+        return word;
+    }
+
+    /// A RawWord of ASCII bytes with the capitals A-Z lowered.
+    static std::uint64_t Lowered(std::uint64_t word) noexcept
+    {
         // Per byte, without carries into the next: the top bit of `fromA` is set for the
-        // ASCII codes 'A' and up, that of `pastZ` for those past 'Z'; bytes of 128 and up
-        // (UTF-8) are never capitals. A capital gains 0x20, its lower-case letter.
-        const std::uint64_t ascii = word & (0x7FU * ones);
-        const std::uint64_t fromA = ascii + (0x80U - 'A') * ones;
-        const std::uint64_t pastZ = ascii + (0x80U - 'Z' - 1) * ones;
-        const std::uint64_t capitals = fromA & ~pastZ & ~word & (0x80U * ones);
+        // ASCII codes 'A' and up, that of `pastZ` for those past 'Z'. A capital gains 0x20,
+        // its lower-case letter.
+        const std::uint64_t fromA = word + (0x80U - 'A') * Ones;
+        const std::uint64_t pastZ = word + (0x80U - 'Z' - 1) * Ones;
+        const std::uint64_t capitals = fromA & ~pastZ & HighBits;
         return word | (capitals >> 2);
     }
 
-    /// Bytes `from` .. `from` + 7 of an item of `length` bytes as LoweredWord gives them.
-    static std::uint64_t HeadWord(const char* item, std::size_t length, std::size_t from) noexcept
+    /// The first sixteen folded bytes of an item, as two words; zeros after the last byte.
+    static void FoldedHead(const char* item, std::size_t length, std::uint64_t (&head)[2]) noexcept
     {
-        return from < length ? LoweredWord(item + from, std::min<std::size_t>(length - from, 8)) : 0;
+        // A character that straddles the sixteenth byte is folded whole, so look at one more.
+        const std::size_t looked = std::min(length, HeadBytes + 1);
+        const std::size_t headLength = std::min(length, HeadBytes);
+        if (std::none_of(item, item + looked, [](char c) { return (c & 0x80) != 0; })) {
+            head[0] = Lowered(RawWord(item, std::min<std::size_t>(headLength, 8)));
+            head[1] = headLength > 8 ? Lowered(RawWord(item + 8, headLength - 8)) : 0;
+            return;
+        }
+        char folded[HeadBytes] = {};
+        FoldedBytes bytes(std::string_view(item, length));
+        for (std::size_t k = 0; k < headLength; ++k)
+            folded[k] = static_cast<char>(bytes.Next());
+        head[0] = RawWord(folded, 8);
+        head[1] = RawWord(folded + 8, 8);
+    }
+
+    /// Whether item a comes before item b, whose folded texts agree before `at`: compared from
+    /// the character that holds byte `at`, which begins at the same place in both.
+    static bool FoldedLess(std::string_view a, std::string_view b, std::size_t at) noexcept
+    {
+        // Folded characters are at most two bytes long and keep their length, so the equal
+        // folded prefixes end on the same boundaries in both items.
+        const std::size_t from =
+            at > 0 && detail::IsTwoByteLead(static_cast<unsigned char>(a[at - 1])) ? at - 1 : at;
+        return CompareFoldedFrom(a, b, from) < 0;
     }
 
     SongItems& items_;

@@ -14,29 +14,34 @@
 #include <vector>
 
 #include "catalogue/SongList.h"
+#include "catalogue/Utf8Text.h"
 
 namespace {
 
 using reduduz::SongCatalogue;
 
 /// Artists drawn with a heavy head (a few artists own many songs, as in a real collection),
-/// titles of one to four words, mixed case, cut to the 30 characters of an ID3v1 field.
+/// titles of one to four words, mixed case, cut to the 30 characters of an ID3v1 field. Some
+/// syllables and words carry accented letters of Windows-1252 (as UTF-8), in capitals and small
+/// letters, so that the list's case folding beyond ASCII is part of what is timed.
 SongCatalogue MakeCatalogue(int songCount, unsigned seed)
 {
     static const std::vector<std::string> syllables = {
         "ka", "lo", "mi", "ra", "te", "zu", "an", "el", "or", "is", "ben", "dor", "fal", "gri",
-        "hen", "jon", "kel", "mar", "nor", "pet", "qui", "ros", "sam", "tor", "vin", "wes"};
+        "hen", "jon", "kel", "mar", "nor", "pet", "qui", "ros", "sam", "tor", "vin", "wes",
+        "\xC3\xA9l", "\xC3\x89l", "m\xC3\xBC", "M\xC3\x9C", "\xC5\xA1o", "\xC3\xB8r"};
     static const std::vector<std::string> words = {
         "Love", "night", "Blue", "dancing", "Heart", "the", "of", "Rain", "fire", "Summer",
         "Girl", "road", "Home", "Dream", "time", "Light", "in", "my", "You", "Forever", "Baby",
-        "City", "wild", "Moon", "Song", "Sweet", "Again", "Tonight", "Angel", "River"};
+        "City", "wild", "Moon", "Song", "Sweet", "Again", "Tonight", "Angel", "River",
+        "\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\x9C" "ber", "\xC3\xBC" "ber", "\xC5\x92uvre",
+        "Ni\xC3\xB1" "a"};
     std::mt19937 random(seed);
     const auto pick = [&random](const std::vector<std::string>& from) -> const std::string& {
         return from[random() % from.size()];
     };
     const auto cut = [](std::string s) {
-        if (s.size() > 30)
-            s.resize(30);
+        s.resize(reduduz::PrefixBytes(s, 30));  // 30 characters, as a tag field holds
         return s;
     };
 

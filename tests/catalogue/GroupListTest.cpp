@@ -84,6 +84,9 @@ TEST(GroupList, OrdersByNameIgnoringCaseThenByNumber)
         {"leading space sorts first, label trimmed", {"Pop", " Pop"}, {2, 1}, {"Pop", "Pop"}},
         {"a prefix sorts before the longer name", {"Rock Classics", "Rock"}, {2, 1},
          {"Rock", "Rock Classics"}},
+        {"accented capitals meet their small letters",
+         {"\xC3\x96lsardinen", "Zebra", "\xC3\xB6" "de"}, {2, 3, 1},
+         {"Zebra", "\xC3\xB6" "de", "\xC3\x96lsardinen"}},  // Zebra, öde, Ölsardinen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

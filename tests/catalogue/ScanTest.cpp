@@ -58,6 +58,19 @@ TEST_F(WalkTree, VisitsEachDirectoryBeforeItsSubdirectoriesInNameOrderIgnoringCa
                                    "B/a1.mp3", "B/B2.mp3", "c/one.mp3"}));
 }
 
+TEST(Scan, WalkIgnoresTheCaseOfAccentedNames)
+{
+    TempDir dir;
+    for (const char* file : {"\xC3\x89mile.mp3", "Zappa.mp3", "\xC3\xA9lan.mp3", "\xC3\x96l/x.mp3",
+                             "\xC3\xB6" "de/y.mp3"})
+        WriteSong(dir.path() / file);
+    Scanned s;
+    WalkDirectoryTree(dir.str(), s.target);
+    EXPECT_EQ(s.Paths(), (std::vector<std::string>{dir / "Zappa.mp3", dir / "\xC3\xA9lan.mp3",
+                                                   dir / "\xC3\x89mile.mp3", dir / "\xC3\xB6" "de/y.mp3",
+                                                   dir / "\xC3\x96l/x.mp3"}));
+}
+
 TEST_F(WalkTree, DirectoryListEntriesScanAloneOrWithSubdirectories)
 {
     struct Case {

@@ -252,16 +252,57 @@ TEST(SongListBuildOrder, WholeItemComparedIgnoringCaseEqualItemsByNumber)
     EXPECT_EQ(SongNumbers(list), (std::vector<int>{6, 3, 5, 4, 1, 2, 8, 9, 10, 7}));
 }
 
+// Tags are Windows-1252, so accented capitals and their small letters must meet as the
+// ASCII ones do, at the start of an item, inside the sixteen bytes the sort looks at first,
+// and past them.
+TEST(SongListBuildOrder, IgnoresTheCaseOfAccentedLetters)
+{
+    struct Case {
+        const char* what;
+        std::vector<SongTag> tags;
+        std::vector<int> numbers;
+    };
+    const std::string sixteen = "Orchestra of the";  // an artist's first sixteen bytes
+    const std::vector<Case> cases{
+        {"at the start",
+         {{"\xC3\x84rzte", "X"}, {"\xC3\x89mile", "X"}, {"\xC3\xA4rzte", "X"}, {"\xC3\xA9lan", "X"}},
+         {1, 3, 4, 2}},  // Ärzte, ärzte, élan, Émile
+        {"straddling the sixteenth byte",
+         {{"Orchestra of th\xC3\x89", "b"}, {"Orchestra of th\xC3\xA9", "a"}},
+         {2, 1}},
+        {"past the first sixteen bytes",
+         {{sixteen + " \xC5\xA0tar", "b"}, {sixteen + " \xC5\xA1tar", "a"}, {sixteen + " Z", "c"}},
+         {3, 2, 1}},  // Z before š/Š; "Štar - b" after "štar - a"
+        {"in the title",
+         {{"Ab", "\xC5\x92uvre 2"}, {"Ab", "\xC5\x93uvre 1"}, {"Ab", "\xC5\xB8"}},
+         {3, 2, 1}},  // Ÿ (U+00FF folded), œuvre 1, Œuvre 2
+    };
+    for (const Case& c : cases) {
+        const SongCatalogue catalogue = CatalogueOf(c.tags);
+        const GenreGroups groups;
+        const GroupList groupList;
+        SongList list;
+        BuildSongList(list, 1, SortByArtist, {catalogue, groups, groupList});
+        EXPECT_EQ(SongNumbers(list), c.numbers) << c.what;
+    }
+}
+
 // The list must come out exactly as a sorted list that compares whole items ignoring case
 // would hold them, also for mixed case, shared prefixes, repeated tags and multi-byte text.
 TEST(SongListBuildOrder, MatchesTheCaseIgnoringListOrderOnRandomTags)
 {
     std::mt19937 random(20240611);
-    // Among them the neighbours of the capitals ('@', '['), and UTF-8 lead bytes whose lower
-    // seven bits read as a capital (0xC3) or not (0xE2): no byte of 128 and up is lowered.
+    // Among them the neighbours of the capitals ('@', '['), UTF-8 lead bytes whose lower seven
+    // bits read as a capital (0xC3) or not (0xE2), and letters whose capital is another lead
+    // byte (Ÿ ÿ, Ω ω).
     const std::vector<std::string> words = {"a", "A", "ab", "AB", "Ab-", "b", "B ", "z", "Z",
                                             "\xC3\xA4", "\xC3\x84", "\xE2\x82\xAC", "_", "0",
-                                            "9", "@", "[", "`"};
+                                            "9", "@", "[", "`",
+                                            // cased two-byte letters, a lone lead byte and a
+                                            // Latin-1 byte
+                                            "\xC3\x89", "\xC3\xA9", "\xC5\xB8", "\xC3\xBF",
+                                            "\xC5\xA0", "\xC5\xA1", "\xCE\xA9", "\xCF\x89",
+                                            "\xC3", "\xE9"};
     const auto text = [&] {
         std::string s;
         const int n = static_cast<int>(random() % 4);
