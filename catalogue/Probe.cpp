@@ -58,9 +58,56 @@ bool ReadAt(int fd, std::uint8_t* buffer, std::size_t n, off_t offset) noexcept
     return true;
 }
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text) noexcept
+bool HasTextAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) noexcept
 {
-    return bytes.size() >= text.size() && std::memcmp(bytes.data(), text.data(), text.size()) == 0;
+    return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
+}
+
+std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) noexcept
+{
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+// Samples per frame and sample rate of a frame header; zeros for reserved values.
+struct FrameTiming {
+    int samples = 0;
+    int rate = 0;
+};
+
+FrameTiming TimingOf(std::uint8_t b1, std::uint8_t b2) noexcept
+{
+    const int versionBits = (b1 >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5, 1 reserved
+    const int layerBits = (b1 >> 1) & 3;    // 3 layer I, 2 layer II, 1 layer III, 0 reserved
+    const int rateIndex = (b2 >> 2) & 3;
+    if (versionBits == 1 || layerBits == 0 || rateIndex == 3)
+        return {};
+    constexpr int mpeg1Rates[3] = {44100, 48000, 32000};
+    const int divisor = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 4);
+    const int samples = layerBits == 3 ? 384 : ((layerBits == 2 || versionBits == 3) ? 1152 : 576);
+    return {samples, mpeg1Rates[rateIndex] / divisor};
+}
+
+// The frame count of a Xing/Info or VBRI header in the layer III frame at the start of `frame`;
+// 0 when there is none.
+std::uint32_t EncoderFrameCount(std::span<const std::uint8_t> frame) noexcept
+{
+    if (frame.size() < 4 || frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0 || ((frame[1] >> 1) & 3) != 1)
+        return 0;
+    // Xing/Info follows the side information, and the CRC when there is one.
+    const bool mpeg1 = ((frame[1] >> 3) & 3) == 3;
+    const bool mono = (frame[3] >> 6) == 3;
+    const bool crc = (frame[1] & 1) == 0;
+    const std::size_t xing = 4 + (crc ? 2 : 0) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if ((HasTextAt(frame, xing, "Xing") || HasTextAt(frame, xing, "Info")) && xing + 12 <= frame.size()) {
+        const std::uint32_t flags = BigEndian32(frame, xing + 4);
+        return (flags & 1U) != 0 ? BigEndian32(frame, xing + 8) : 0;
+    }
+    // VBRI stands 32 bytes after the header whatever the mode; its frame count at 14 in it.
+    constexpr std::size_t vbri = 4 + 32;
+    if (HasTextAt(frame, vbri, "VBRI") && vbri + 18 <= frame.size())
+        return BigEndian32(frame, vbri + 14);
+    return 0;
 }
 
 // Closes the probed file on every way out.
@@ -116,23 +163,36 @@ int LengthSeconds(std::uint64_t length, int kbitPerSecond) noexcept
     return seconds > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
 }
 
+std::optional<int> EncoderLengthSeconds(std::span<const std::uint8_t> frame) noexcept
+{
+    const std::uint32_t frames = EncoderFrameCount(frame);
+    if (frames == 0)
+        return std::nullopt;
+    const FrameTiming timing = TimingOf(frame[1], frame[2]);
+    if (timing.rate == 0)
+        return std::nullopt;
+    const std::uint64_t seconds = std::uint64_t{frames} * static_cast<std::uint64_t>(timing.samples) /
+                                  static_cast<std::uint64_t>(timing.rate);
+    return seconds > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
+}
+
 ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSize> tag,
-                       std::span<const std::uint8_t, HeadSize> head)
+                       std::span<const std::uint8_t> head)
 {
     ProbeResult result;
-    if (length < MinimumProbedLength) {
+    if (length < MinimumProbedLength || head.size() < HeadSize) {
         result.outcome = ProbeOutcome::Damaged;
         return result;
     }
-    if (!StartsWith(tag, "TAG")) {
+    if (!HasTextAt(tag, 0, "TAG")) {
         result.outcome = ProbeOutcome::Untagged;
         return result;
     }
-    if (StartsWith(head, "ID3")) {
+    if (HasTextAt(head, 0, "ID3")) {
         result.outcome = ProbeOutcome::Id3v2;
         return result;
     }
-    if (head[0] != 255 || std::memcmp(head.data() + 3, "WAVE", 4) == 0) {
+    if (head[0] != 255 || HasTextAt(head, 3, "WAVE")) {
         result.outcome = ProbeOutcome::ExtraData;
         return result;
     }
@@ -159,7 +219,8 @@ ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSi
     result.title = CleanTagText(tag.subspan(3, 30));
     result.artist = CleanTagText(tag.subspan(33, 30));
     result.genreCode = tag[TagSize - 1];
-    result.lengthSeconds = LengthSeconds(length, BitrateTable(index, version, layer));
+    result.lengthSeconds = EncoderLengthSeconds(head.first(std::min(head.size(), HeadReadSize)))
+                               .value_or(LengthSeconds(length, BitrateTable(index, version, layer)));
     return result;
 }
 
@@ -185,9 +246,9 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name)
     std::array<std::uint8_t, TagSize> tag{};
     if (!ReadAt(file.fd, tag.data(), tag.size(), static_cast<off_t>(length - TagSize)))
         return result;
-    std::array<std::uint8_t, HeadSize> head{};
+    std::array<std::uint8_t, HeadReadSize> head{};
     // Without a tag the head is not needed.
-    if (StartsWith(tag, "TAG") && !ReadAt(file.fd, head.data(), head.size(), 0))
+    if (HasTextAt(tag, 0, "TAG") && !ReadAt(file.fd, head.data(), head.size(), 0))
         return result;
     return ProbeBytes(length, tag, head);
 }

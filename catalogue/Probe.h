@@ -1,9 +1,11 @@
 // The probe: what one file is to the jukebox, decided from its last 128 bytes (the ID3v1 tag)
-// and its first 10 bytes (an ID3v2 marker or the first MPEG audio frame header).
+// and its first bytes (an ID3v2 marker or the first MPEG audio frame header, and the encoder
+// header that a VBR file's first frame carries).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +13,10 @@
 namespace reduduz {
 
 inline constexpr std::size_t TagSize = 128;   ///< the ID3v1 tag at the end of the file
-inline constexpr std::size_t HeadSize = 10;   ///< bytes read at the start of the file
+inline constexpr std::size_t HeadSize = 10;   ///< the start of the file that the decision needs
+/// Bytes read at the start of the file: the first frame's header and room for an encoder header
+/// (Xing/Info or VBRI) with its frame count, which ends by byte 54 of the frame.
+inline constexpr std::size_t HeadReadSize = 64;
 inline constexpr std::uint64_t MinimumProbedLength = 131;  ///< shorter files are damaged
 
 enum class ProbeOutcome : std::uint8_t {
@@ -29,7 +34,8 @@ struct ProbeResult {
     std::string title;       ///< UTF-8, cleaned (see CleanTagText)
     std::string artist;      ///< UTF-8, cleaned
     std::uint8_t genreCode = 0;
-    int lengthSeconds = 0;   ///< 0 when the header gives no bit rate
+    int lengthSeconds = 0;   ///< from the encoder header's frame count, else estimated from
+                             ///< the bit rate; 0 when neither is known
 };
 
 /// ID3v1 text is 8-bit Windows-1252. Returns it as UTF-8; the five bytes that code page leaves
@@ -44,10 +50,17 @@ struct ProbeResult {
 /// 0 when the rate is 0; saturates at the largest int.
 [[nodiscard]] int LengthSeconds(std::uint64_t length, int kbitPerSecond) noexcept;
 
+/// Whole seconds of the frames that an encoder header in the first frame counts: a Xing or
+/// Info header (LAME and others) or a VBRI header (Fraunhofer), in a layer III frame at the
+/// start of `frame`. Nothing when there is no such header or it counts no frames.
+[[nodiscard]] std::optional<int> EncoderLengthSeconds(std::span<const std::uint8_t> frame) noexcept;
+
 /// The decision from bytes already read: `tag` is the file's last 128 bytes, `head` its first
-/// 10 bytes; `length` is the whole file length (at least MinimumProbedLength).
+/// bytes, at least HeadSize of them (fewer give Damaged); up to HeadReadSize of them are looked
+/// at for an encoder header. `length` is the whole file length (at least MinimumProbedLength).
+/// This is also the frame test of the file repair, which passes a head of HeadSize bytes.
 [[nodiscard]] ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSize> tag,
-                                     std::span<const std::uint8_t, HeadSize> head);
+                                     std::span<const std::uint8_t> head);
 
 /// Probes the file `name` of the open directory `directoryFd`: one open (never blocking), one
 /// fstat, at most two positioned reads, one close. Whatever fails gives Damaged.

@@ -33,6 +33,31 @@ inline Bytes FrameHead(std::uint8_t b1 = kMpeg1Layer3, std::uint8_t b2 = Bitrate
 
 inline Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+/// The first 64 bytes of a file whose first frame (header bytes 0xFF, b1, b2, b3) carries an
+/// encoder header `id` ("Xing", "Info" or "VBRI") at `offset`: Xing/Info with `flags` and the
+/// frame count after them, VBRI with the frame count at 14.
+inline Bytes EncoderHead(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::size_t offset,
+                         std::string_view id, std::uint32_t frames, std::uint32_t flags = 0x0F)
+{
+    Bytes head(64, 0);
+    head[0] = 0xFF;
+    head[1] = b1;
+    head[2] = b2;
+    head[3] = b3;
+    const auto put32 = [&head](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            head[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    std::copy(id.begin(), id.end(), head.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (id == "VBRI") {
+        put32(offset + 14, frames);
+    } else {
+        put32(offset + 4, flags);
+        put32(offset + 8, frames);
+    }
+    return head;
+}
+
 /// A 128-byte ID3v1 tag; title and artist are raw bytes, cut or zero-padded to 30.
 inline Bytes Id3v1Tag(const Bytes& title, const Bytes& artist, std::uint8_t genre = 17)
 {

@@ -9,6 +9,7 @@
 #include "catalogue/Probe.h"
 #include "catalogue/Scan.h"
 #include "tests/catalogue/Mp3Fixture.h"
+#include "tests/catalogue/VbrFixture.h"
 
 namespace reduduz {
 namespace {
@@ -172,6 +173,65 @@ TEST(Probe, FillsTheCatalogueEntry)
         EXPECT_EQ(song.playCount, 0) << c.what;
         EXPECT_EQ(song.filePath, dir / "song.mp3") << c.what;
     }
+}
+
+// A VBR file's first frame counts the frames in an encoder header; the length comes from that
+// count, not from the first frame's bit rate. 1532 frames of 1152 samples at 44.1 kHz are 40 s.
+TEST(Probe, LengthFromTheEncoderHeaderFrameCount)
+{
+    struct Case {
+        const char* what;
+        Bytes head;
+        int seconds;
+    };
+    constexpr std::uint8_t stereo = 0x44;
+    constexpr std::uint8_t mono = 0xC4;
+    const std::uint8_t at128k = BitrateByte(9);  // 4,000,000 bytes at 128 kbit/s: 250 s
+    const std::vector<Case> cases{
+        {"MPEG-1 Xing", testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 1532), 40},
+        {"MPEG-1 Info (CBR)", testing::EncoderHead(0xFB, at128k, stereo, 36, "Info", 1532), 40},
+        {"MPEG-1 mono", testing::EncoderHead(0xFB, at128k, mono, 21, "Xing", 1532), 40},
+        {"MPEG-1 with CRC", testing::EncoderHead(0xFA, at128k, stereo, 38, "Xing", 1532), 40},
+        {"MPEG-1 at 48 kHz", testing::EncoderHead(0xFB, at128k | 0x04, stereo, 36, "Xing", 1532), 36},
+        {"MPEG-2 at 22.05 kHz", testing::EncoderHead(0xF3, BitrateByte(8), stereo, 21, "Xing", 1532), 40},
+        {"MPEG-2.5 mono at 11.025 kHz", testing::EncoderHead(0xE3, BitrateByte(8), mono, 13, "Xing", 766), 40},
+        {"VBRI", testing::EncoderHead(0xFB, at128k, stereo, 36, "VBRI", 1532), 40},
+        // Otherwise the estimate from the file length and the first frame's bit rate.
+        {"Xing without a frame count", testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 1532, 0x0E), 250},
+        {"Xing counting no frames", testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 0), 250},
+        {"Xing out of place", testing::EncoderHead(0xFB, at128k, stereo, 21, "Xing", 1532), 250},
+        {"reserved sample rate", testing::EncoderHead(0xFB, at128k | 0x0C, stereo, 36, "Xing", 1532), 250},
+        {"layer II has none", testing::EncoderHead(0xFD, BitrateByte(10), stereo, 36, "Xing", 1532), 166},
+        {"plain frame", FrameHead(), 250},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir.path() / "song.mp3", 4'000'000, c.head, Id3v1Tag());
+        SongCatalogue catalogue;
+        ProblemLists problems;
+        ScanTarget target{catalogue, problems};
+        ScanDirectory(dir.str(), target);
+        ASSERT_EQ(catalogue.SongCount(), 1) << c.what;
+        EXPECT_EQ(catalogue.song(1).lengthSeconds, c.seconds) << c.what;
+    }
+}
+
+// A song as an encoder writes it: VBR frames of varying bit rate behind a Xing frame.
+TEST(Probe, EncodedVbrSongGetsItsPlayingLength)
+{
+    const Bytes audio = testing::EncodeVbrSong(20.0);
+    TempDir dir;
+    Bytes file = audio;
+    const Bytes tag = Id3v1Tag();
+    file.insert(file.end(), tag.begin(), tag.end());
+    WriteFile(dir.path() / "vbr.mp3", file.size(), file);
+
+    SongCatalogue catalogue;
+    ProblemLists problems;
+    ScanTarget target{catalogue, problems};
+    ScanDirectory(dir.str(), target);
+    ASSERT_EQ(catalogue.SongCount(), 1);
+    EXPECT_EQ(catalogue.song(1).lengthSeconds, 20);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// A real VBR song for the probe: libmp3lame's output with its Xing frame first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace reduduz::testing {
+
+/// `seconds` of a 44.1 kHz stereo tone with noise, encoded VBR: the frames' bit rates vary,
+/// so neither the first frame's bit rate nor any other gives the length.
+[[nodiscard]] std::vector<std::uint8_t> EncodeVbrSong(double seconds);
+
+}  // namespace reduduz::testing
