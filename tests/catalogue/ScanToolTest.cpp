@@ -211,6 +211,23 @@ TEST_F(ScanTool, RefusesBadUsageAndMissingPaths)
     }
 }
 
+TEST_F(ScanTool, HelpPrintsTheUsageOnStandardOutput)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+          std::vector<std::string>{"-r", Music(), "--help"},
+          std::vector<std::string>{"--help", "-x"}}) {
+        const ToolRun run = RunTool(scratch, args);
+        EXPECT_EQ(run.status, 0) << args.back();
+        EXPECT_EQ(run.out.rfind("usage: reduduz-scan", 0), 0U) << run.out;
+        EXPECT_NE(run.out.find("--help"), std::string::npos) << "the usage names --help";
+        EXPECT_EQ(run.err, "") << args.back();
+    }
+    const ToolRun full = RunTool(scratch, {"--help"}, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("cannot write"), std::string::npos) << full.err;
+}
+
 // A listing that could not be written (a full disk) must not end as if all went well.
 TEST_F(ScanTool, FailsWhenTheOutputCannotBeWritten)
 {

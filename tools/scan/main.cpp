@@ -46,6 +46,8 @@ constexpr std::string_view kUsage =
     "                            SORT 1 by artist, 2 by title\n"
     "  --groups GROUPS.DAT       the genre groups for a group selector\n"
     "\n"
+    "  --help                    print this text and end\n"
+    "\n"
     "A summary line goes to standard error. Exit status 0; 1 when the output cannot be written;\n"
     "2 for bad usage or a missing path.\n";
 
@@ -297,8 +299,25 @@ void AppendSongList(std::string& out, const SongList& list)
     out += '\n';
 }
 
+// True when the user asks for the usage, wherever among the arguments.
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
+
 int Run(int argc, char** argv)
 {
+    if (AsksForHelp(argc, argv)) {
+        if (WriteAll(STDOUT_FILENO, kUsage))
+            return 0;
+        Complain(std::string("cannot write the output: ") + std::strerror(errno));
+        return kOutputError;
+    }
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
         WriteAll(STDERR_FILENO, kUsage);
