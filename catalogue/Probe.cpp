@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "catalogue/BitrateTable.h"
 #include "catalogue/Formats.h"
+#include "catalogue/Id3v2Text.h"
 
 namespace reduduz {
 namespace {
@@ -120,6 +123,98 @@ struct FileDescriptor {
     }
 };
 
+// The first audio frame at the start of `frame`, the first of `audioLength` bytes of audio:
+// ExtraData when the bytes do not begin with a frame header, Damaged for bit-rate index 15,
+// else Accepted, with the length from the encoder header or estimated from the bit rate.
+ProbeOutcome ReadFirstFrame(std::span<const std::uint8_t> frame, std::uint64_t audioLength, int& lengthSeconds)
+{
+    if (frame.size() < HeadSize || frame[0] != 255 || HasTextAt(frame, 3, "WAVE"))
+        return ProbeOutcome::ExtraData;
+    const std::uint8_t b1 = frame[1];
+    const std::uint8_t b2 = frame[2];
+    const int version = BitTest(b1, 4) ? 1 : 2;
+    // Layer bits 00 are reserved: no layer, so no bit rate and no length.
+    int layer = 0;
+    if (BitTest(b1, 3) && BitTest(b1, 2))
+        layer = 1;
+    else if (BitTest(b1, 3))
+        layer = 2;
+    else if (BitTest(b1, 2))
+        layer = 3;
+    const int index = BitPack(false, false, false, false, BitTest(b2, 8), BitTest(b2, 7),
+                              BitTest(b2, 6), BitTest(b2, 5));
+    if (index >= BitrateIndexCount)
+        return ProbeOutcome::Damaged;
+    lengthSeconds = EncoderLengthSeconds(frame.first(std::min(frame.size(), HeadReadSize)))
+                        .value_or(LengthSeconds(audioLength, BitrateTable(index, version, layer)));
+    return ProbeOutcome::Accepted;
+}
+
+void TakeId3v1Text(std::span<const std::uint8_t, TagSize> tag, ProbeResult& result)
+{
+    result.title = CleanTagText(tag.subspan(3, 30));
+    result.artist = CleanTagText(tag.subspan(33, 30));
+    result.genreCode = tag[TagSize - 1];
+}
+
+// A file that begins with an ID3v2 tag, with the option on: a song when an audio frame follows
+// the tag and the file has an ID3v1 tag or the ID3v2 tag holds a title or an artist. Nothing
+// when it is not such a song, so that it is judged as without the option.
+//
+// With an ID3v1 tag only the frame is read, with one read behind the tag. Otherwise the tag and
+// the frame behind it come in one read from the start of the file; a tag larger than
+// Id3v2ReadCap is read up to there, and the frame with one more read.
+std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::span<const std::uint8_t, TagSize> tag,
+                                            std::span<const std::uint8_t, HeadReadSize> head)
+{
+    const std::optional<std::uint64_t> tagLength = Id3v2TagLength(head);
+    if (!tagLength || *tagLength >= length || length - *tagLength < HeadSize)
+        return std::nullopt;
+    const std::uint64_t audioStart = *tagLength;
+    const std::size_t frameSize = static_cast<std::size_t>(std::min<std::uint64_t>(HeadReadSize, length - audioStart));
+    const bool hasId3v1 = HasTextAt(tag, 0, "TAG");
+
+    ProbeResult result;
+    result.outcome = ProbeOutcome::Damaged;
+    std::array<std::uint8_t, HeadReadSize> frame{};
+    std::vector<std::uint8_t> id3v2;  // the tag as far as it is read, for its text
+    if (!hasId3v1 && audioStart + frameSize <= Id3v2ReadCap) {
+        id3v2.resize(static_cast<std::size_t>(audioStart) + frameSize);
+        if (!ReadAt(fd, id3v2.data(), id3v2.size(), 0))
+            return result;
+        std::copy(id3v2.end() - static_cast<std::ptrdiff_t>(frameSize), id3v2.end(), frame.begin());
+        id3v2.resize(static_cast<std::size_t>(audioStart));
+    } else {
+        if (!hasId3v1) {
+            id3v2.resize(Id3v2ReadCap);
+            if (!ReadAt(fd, id3v2.data(), id3v2.size(), 0))
+                return result;
+        }
+        if (!ReadAt(fd, frame.data(), frameSize, static_cast<off_t>(audioStart)))
+            return result;
+    }
+
+    Id3v2Text text;
+    if (!hasId3v1) {
+        text = ReadId3v2Text(id3v2);
+        if (text.title.empty() && text.artist.empty())
+            return std::nullopt;  // untagged, as without the option
+    }
+    result.outcome = ReadFirstFrame(std::span(frame).first(frameSize), length - audioStart, result.lengthSeconds);
+    if (result.outcome == ProbeOutcome::ExtraData)
+        return std::nullopt;  // no frame right behind the tag
+    if (result.outcome != ProbeOutcome::Accepted)
+        return result;
+    if (hasId3v1) {
+        TakeId3v1Text(tag, result);
+    } else {
+        result.title = std::move(text.title);
+        result.artist = std::move(text.artist);
+        result.genreCode = text.genreCode;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::string Windows1252ToUtf8(std::string_view bytes)
@@ -192,39 +287,13 @@ ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSi
         result.outcome = ProbeOutcome::Id3v2;
         return result;
     }
-    if (head[0] != 255 || HasTextAt(head, 3, "WAVE")) {
-        result.outcome = ProbeOutcome::ExtraData;
-        return result;
-    }
-
-    const std::uint8_t b1 = head[1];
-    const std::uint8_t b2 = head[2];
-    const int version = BitTest(b1, 4) ? 1 : 2;
-    // Layer bits 00 are reserved: no layer, so no bit rate and no length.
-    int layer = 0;
-    if (BitTest(b1, 3) && BitTest(b1, 2))
-        layer = 1;
-    else if (BitTest(b1, 3))
-        layer = 2;
-    else if (BitTest(b1, 2))
-        layer = 3;
-    const int index = BitPack(false, false, false, false, BitTest(b2, 8), BitTest(b2, 7),
-                              BitTest(b2, 6), BitTest(b2, 5));
-    if (index >= BitrateIndexCount) {
-        result.outcome = ProbeOutcome::Damaged;
-        return result;
-    }
-
-    result.outcome = ProbeOutcome::Accepted;
-    result.title = CleanTagText(tag.subspan(3, 30));
-    result.artist = CleanTagText(tag.subspan(33, 30));
-    result.genreCode = tag[TagSize - 1];
-    result.lengthSeconds = EncoderLengthSeconds(head.first(std::min(head.size(), HeadReadSize)))
-                               .value_or(LengthSeconds(length, BitrateTable(index, version, layer)));
+    result.outcome = ReadFirstFrame(head, length, result.lengthSeconds);
+    if (result.outcome == ProbeOutcome::Accepted)
+        TakeId3v1Text(tag, result);
     return result;
 }
 
-ProbeResult ProbeFileAt(int directoryFd, const char* name)
+ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& options)
 {
     ProbeResult result;
     result.outcome = ProbeOutcome::Damaged;
@@ -247,9 +316,13 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name)
     if (!ReadAt(file.fd, tag.data(), tag.size(), static_cast<off_t>(length - TagSize)))
         return result;
     std::array<std::uint8_t, HeadReadSize> head{};
-    // Without a tag the head is not needed.
-    if (HasTextAt(tag, 0, "TAG") && !ReadAt(file.fd, head.data(), head.size(), 0))
+    // Without a tag the head is not needed, unless an ID3v2 tag may stand in for it.
+    if ((HasTextAt(tag, 0, "TAG") || options.readId3v2) && !ReadAt(file.fd, head.data(), head.size(), 0))
         return result;
+    if (options.readId3v2 && HasTextAt(head, 0, "ID3")) {
+        if (std::optional<ProbeResult> song = ProbeBehindId3v2(file.fd, length, tag, head))
+            return std::move(*song);
+    }
     return ProbeBytes(length, tag, head);
 }
 

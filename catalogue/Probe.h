@@ -28,6 +28,14 @@ enum class ProbeOutcome : std::uint8_t {
     NotAFile,   ///< not an ordinary file after all (replaced while the directory was read)
 };
 
+/// What the probe accepts beyond songs that carry an ID3v1 tag and begin with an audio frame.
+struct ProbeOptions {
+    /// The `Read-ID3v2` setting: also songs that begin with an ID3v2 tag followed by an audio
+    /// frame, whose text comes from the ID3v1 tag when there is one, else from the ID3v2 tag
+    /// (which must then hold a title or an artist).
+    bool readId3v2 = false;
+};
+
 /// What the probe found. Title, artist, genre and length are set only for Accepted.
 struct ProbeResult {
     ProbeOutcome outcome = ProbeOutcome::Damaged;
@@ -63,7 +71,10 @@ struct ProbeResult {
                                      std::span<const std::uint8_t> head);
 
 /// Probes the file `name` of the open directory `directoryFd`: one open (never blocking), one
-/// fstat, at most two positioned reads, one close. Whatever fails gives Damaged.
-[[nodiscard]] ProbeResult ProbeFileAt(int directoryFd, const char* name);
+/// fstat, at most two positioned reads (the ID3v1 tag and the head), one close. With
+/// `options.readId3v2`, a file that begins with an ID3v2 tag takes one more read (the tag and
+/// the frame behind it), two when its tag is larger than Id3v2ReadCap. Whatever fails gives
+/// Damaged. May be called from several threads at once.
+[[nodiscard]] ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& options);
 
 }  // namespace reduduz

@@ -15,8 +15,9 @@ std::size_t ProbePool::FilesInFlight(int helperThreads) noexcept
     return std::min<std::size_t>(8 * helpers, 256) + 1;
 }
 
-ProbePool::ProbePool(int helperThreads)
-    : slots_(FilesInFlight(helperThreads)),
+ProbePool::ProbePool(int helperThreads, const ProbeOptions& options)
+    : options_(options),
+      slots_(FilesInFlight(helperThreads)),
       wantedHelpers_(static_cast<std::size_t>(std::max(helperThreads, 0)))
 {
     helpers_.reserve(wantedHelpers_);
@@ -33,10 +34,10 @@ ProbePool::~ProbePool()
         helper.join();
 }
 
-void ProbePool::Probe(Slot& slot) noexcept
+void ProbePool::Probe(Slot& slot) const noexcept
 {
     try {
-        slot.result = ProbeFileAt(slot.directoryFd, slot.name);
+        slot.result = ProbeFileAt(slot.directoryFd, slot.name, options_);
     } catch (...) {
         slot.error = std::current_exception();
     }

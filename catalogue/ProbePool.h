@@ -26,8 +26,9 @@ namespace reduduz {
 
 class ProbePool {
 public:
-    /// Up to `helperThreads` helpers (0: the owner probes alone).
-    explicit ProbePool(int helperThreads);
+    /// Up to `helperThreads` helpers (0: the owner probes alone); every file is probed with
+    /// `options`.
+    ProbePool(int helperThreads, const ProbeOptions& options);
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
     /// Stops the helpers after the file each is probing; results not taken are dropped.
@@ -62,10 +63,11 @@ private:
         bool done = false;
     };
 
-    static void Probe(Slot& slot) noexcept;
+    void Probe(Slot& slot) const noexcept;
     void StartHelperIfUseful();
     void HelperLoop();
 
+    const ProbeOptions options_;      // set before any helper starts, read by all
     std::vector<Slot> slots_;         // file number n lives in slots_[n % size]
     std::size_t wantedHelpers_;
 

@@ -170,7 +170,7 @@ void JoinPath(std::string& out, std::string_view directory, std::string_view nam
 // the helpers open its files relative to it.
 class Scanner {
 public:
-    Scanner(ScanTarget& target, int helperThreads) : target_(target), pool_(helperThreads) {}
+    Scanner(ScanTarget& target, int helperThreads) : target_(target), pool_(helperThreads, target.probeOptions) {}
 
     // Lists `directory` and hands its files to the pool; false when it cannot be entered. With
     // `subdirectories`, that gets the names of its subdirectories.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/Probe.h"
 #include "catalogue/SongCatalogue.h"
 #include "settings/Settings.h"
 
@@ -34,6 +35,7 @@ struct ScanTarget {
     /// Helper threads that probe files while the walk lists directories; 0 probes every file on
     /// the calling thread in turn. Unset, the scan chooses from the storage it walks.
     std::optional<int> probeThreads = std::nullopt;
+    ProbeOptions probeOptions = {};  ///< what the probe accepts (the `Read-ID3v2` setting)
 };
 
 /// "                 scanning songs...please wait... ( 12 )" for 12 songs.

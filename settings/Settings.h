@@ -8,7 +8,7 @@
 
 namespace reduduz {
 
-/// The ten values of the settings key. Numbers are signed 16-bit; flags are 1 on, 0 off.
+/// The values of the settings key. Numbers are signed 16-bit; flags are 1 on, 0 off.
 struct Settings {
     std::string versionText = "1.0";
     std::int16_t fading = 0;
@@ -22,6 +22,9 @@ struct Settings {
     /// `Config-Passstring`. Never the password itself: a salted hash of it (see Password.h),
     /// or empty when no password has been set.
     std::string configPassstring;
+    /// `Read-ID3v2`: songs are also listed by their ID3v2 tags. Not one of the ten values of
+    /// the original key: an older key without it reads as 0.
+    std::int16_t readId3v2 = 0;
 };
 
 /// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).

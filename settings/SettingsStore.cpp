@@ -33,6 +33,7 @@ constexpr StoredSetting kStoredSettings[] = {
     {"Extended-Mode", &Settings::extendedMode},
     {"Config-Password", &Settings::configPassword},
     {"Config-Passstring", &Settings::configPassstring},
+    {"Read-ID3v2", &Settings::readId3v2},
 };
 static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 

@@ -101,6 +101,7 @@ void Startup::ScanMusic()
                               pump.PaintPending();
                           }
                       }};
+    target.probeOptions.readId3v2 = context_.library.settings.readId3v2 == 1;
     ScanDirectoryList(context_.library.directories, target);
     if (accepted > 0) {
         progress.SetCaption(ScanningProgressText(accepted));

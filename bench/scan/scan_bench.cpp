@@ -36,7 +36,6 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/Probe.h"
 #include "catalogue/Scan.h"
 
 namespace {
@@ -120,7 +119,7 @@ long BareScan(const std::string& path)
     long probed = 0;
     std::vector<std::string> subdirectories;
     std::array<std::uint8_t, 128> tag{};
-    std::array<std::uint8_t, reduduz::HeadReadSize> head{};
+    std::array<std::uint8_t, 10> head{};
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
@@ -134,7 +133,7 @@ long BareScan(const std::string& path)
         struct stat status {};
         if (::fstat(file, &status) == 0 && status.st_size >= 131 &&
             ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
-            ::pread(file, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()))
+            ::pread(file, head.data(), head.size(), 0) == 10)
             probed += tag[0] == 'T' && head[0] == 0xFF;
         ::close(file);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/catalogue/Id3v2Fixture.h"
 #include "tests/catalogue/Mp3Fixture.h"
 
 namespace reduduz {
@@ -209,6 +210,28 @@ TEST_F(ScanTool, RefusesBadUsageAndMissingPaths)
         EXPECT_EQ(run.out, "") << what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
     }
+}
+
+TEST(ScanToolId3v2, ListsSongsByTheirId3v2TagsOnlyWhenAsked)
+{
+    TempDir music;
+    TempDir scratch;
+    const Bytes tag = testing::AssembledTag(
+        3, 0, testing::Concat({testing::Frame23("TIT2", testing::Latin1Text(TextBytes("Modern"))),
+                               testing::Frame23("TPE1", testing::Latin1Text(TextBytes("Ripper")))}));
+    const std::string path = music / "modern.mp3";
+    WriteFile(path, tag.size() + 4'000'000, testing::Concat({tag, FrameHead()}));
+
+    const ToolRun plain = RunTool(scratch, {"-s", music.str()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "untagged\t" + path + "\n");
+
+    const ToolRun withId3v2 = RunTool(scratch, {"-s", music.str(), "--id3v2"});
+    EXPECT_EQ(withId3v2.status, 0) << withId3v2.err;
+    EXPECT_EQ(withId3v2.out, "song\t1\tRipper\tModern\t255\t250\t" + path + "\n");
+
+    const ToolRun songList = RunTool(scratch, {"--id3v2", "-s", music.str(), "--songlist", "1", "2"});
+    EXPECT_EQ(songList.out, "Modern - Ripper" + std::string(48, ' ') + "00001\nall songs, sorted by title\n");
 }
 
 TEST_F(ScanTool, HelpPrintsTheUsageOnStandardOutput)

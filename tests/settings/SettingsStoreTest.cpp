@@ -35,6 +35,7 @@ constexpr const char* kDefaultStore =
     "\"Extended-Mode\"=dword:00000000\r\n"
     "\"Config-Password\"=dword:00000000\r\n"
     "\"Config-Passstring\"=\"\"\r\n"
+    "\"Read-ID3v2\"=dword:00000000\r\n"
     "\r\n";
 
 long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -101,6 +102,7 @@ TEST_F(SettingsFile, MissingOrOddValuesOfAnInitialisedKeyLoadAsNumbers)
     EXPECT_EQ(settings.inFadingLength, -32768);
     EXPECT_EQ(settings.outFadingLength, 7);
     EXPECT_EQ(settings.cancel, 0);
+    EXPECT_EQ(settings.readId3v2, 0);  // a key written before the value existed
     EXPECT_EQ(settings.configPassstring, "");
 }
 
@@ -113,6 +115,7 @@ TEST_F(SettingsFile, SaveWritesEveryValueAndKeepsOtherKeysAndValues)
     settings.fading = 1;
     settings.fadingStart = 20;
     settings.extendedMode = 1;
+    settings.readId3v2 = 1;
     ASSERT_EQ(SaveSettings(settings, location, messages, diagnostics), SaveResult::Saved);
     const std::string saved = ReadBytes(location.registryFile);
     EXPECT_NE(saved.find("\"Volume\"=dword:00000003\r\n\"Version\"=\"1.0\"\r\n\"Fading\"=dword:00000001\r\n"
@@ -126,6 +129,7 @@ TEST_F(SettingsFile, SaveWritesEveryValueAndKeepsOtherKeysAndValues)
     EXPECT_EQ(loaded.fading, 1);
     EXPECT_EQ(loaded.fadingStart, 20);
     EXPECT_EQ(loaded.extendedMode, 1);
+    EXPECT_EQ(loaded.readId3v2, 1);
 }
 
 TEST_F(SettingsFile, PasswordTravelsAsAHashOnly)
@@ -289,6 +293,7 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
     saved.extendedMode = 7;
     saved.configPassword = 8;
     saved.configPassstring = "$argon2id$9";
+    saved.readId3v2 = 1;
     ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
     EXPECT_EQ(ReadBytes(location.registryFile),
               std::string(kStoreStart) +
@@ -296,13 +301,13 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
                   "\"Fading_Length\"=dword:00000003\r\n\"InFading_Length\"=dword:00000004\r\n"
                   "\"OutFading_Length\"=dword:00000005\r\n\"Cancel\"=dword:00000006\r\n"
                   "\"Extended-Mode\"=dword:00000007\r\n\"Config-Password\"=dword:00000008\r\n"
-                  "\"Config-Passstring\"=\"$argon2id$9\"\r\n\r\n");
+                  "\"Config-Passstring\"=\"$argon2id$9\"\r\n\"Read-ID3v2\"=dword:00000001\r\n\r\n");
 
     Settings loaded;
     ASSERT_EQ(Load(loaded), LoadResult::Loaded);
     const auto fields = [](const Settings& s) {
         return std::tuple(s.fading, s.fadingStart, s.fadingLength, s.inFadingLength, s.outFadingLength, s.cancel,
-                          s.extendedMode, s.configPassword, s.configPassstring);
+                          s.extendedMode, s.configPassword, s.configPassstring, s.readId3v2);
     };
     EXPECT_EQ(fields(loaded), fields(saved));
 }

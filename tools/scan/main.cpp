@@ -28,12 +28,13 @@ constexpr int kOutputError = 1;
 constexpr int kUsageError = 2;
 
 constexpr std::string_view kUsage =
-    "usage: reduduz-scan [-s DIR | -r DIR | -d DIRS.DAT]... [--songlist SELECTOR SORT [--groups GROUPS.DAT]]\n"
+    "usage: reduduz-scan [--id3v2] [-s DIR | -r DIR | -d DIRS.DAT]... [--songlist SELECTOR SORT [--groups GROUPS.DAT]]\n"
     "\n"
     "Scans music directories like the jukebox at start, in argument order:\n"
     "  -s DIR       that directory only\n"
     "  -r DIR       that directory and all its subdirectories\n"
     "  -d DIRS.DAT  every entry of a directory list, \"(S) path\" or \"(R) path\"\n"
+    "  --id3v2      list songs by their ID3v2 tags too, as the Read-ID3v2 setting does\n"
     "\n"
     "Prints one tab-separated line per song, in song-number order:\n"
     "  song NUMBER ARTIST TITLE GENRE-CODE LENGTH-SECONDS PATH\n"
@@ -63,6 +64,7 @@ struct Options {
     std::optional<ListSelector> selector;
     SortOrder order = SortByArtist;
     std::optional<std::string> groupsFile;
+    ProbeOptions probe;
 };
 
 // False, with errno set, when not all of text could be written.
@@ -125,6 +127,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.selector = *selector;
             options.order = *order;
             i += 2;
+        } else if (arg == "--id3v2") {
+            options.probe.readId3v2 = true;
         } else if (arg == "--groups") {
             if (left < 1) {
                 Complain("--groups needs a path");
@@ -351,6 +355,7 @@ int Run(int argc, char** argv)
     SongCatalogue catalogue;
     ProblemLists problems;
     ScanTarget target{catalogue, problems};
+    target.probeOptions = options->probe;
     const auto start = std::chrono::steady_clock::now();
     auto nextDirectoryList = directoryLists.begin();
     for (const Source& source : options->sources) {

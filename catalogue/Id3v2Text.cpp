@@ -1,0 +1,142 @@
+#include "catalogue/Id3v2Text.h"
+
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/tbytevector.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/tfile.h>
+
+#include <algorithm>
+
+#include "catalogue/Genres.h"
+#include "catalogue/Probe.h"
+#include "catalogue/TextOrder.h"
+#include "catalogue/Utf8Text.h"
+
+namespace reduduz {
+namespace {
+
+constexpr std::size_t FieldCharacters = 30;
+
+// TagLib reads a tag through a File; this one serves the bytes the probe has read and is
+// nothing else (no audio, no saving).
+class TagBytes final : public TagLib::File {
+public:
+    explicit TagBytes(TagLib::IOStream* stream) : TagLib::File(stream) {}
+    [[nodiscard]] TagLib::Tag* tag() const override { return nullptr; }
+    [[nodiscard]] TagLib::AudioProperties* audioProperties() const override { return nullptr; }
+    bool save() override { return false; }
+};
+
+// The values of the first text frame with that id, or none.
+TagLib::StringList FieldsOf(const TagLib::ID3v2::Tag& tag, const char* id)
+{
+    const TagLib::ID3v2::FrameList& frames = tag.frameListMap()[id];
+    for (const TagLib::ID3v2::Frame* frame : frames) {
+        if (const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame))
+            return text->fieldList();
+    }
+    return {};
+}
+
+std::string FirstField(const TagLib::ID3v2::Tag& tag, const char* id)
+{
+    const TagLib::StringList fields = FieldsOf(tag, id);
+    return fields.isEmpty() ? std::string() : CleanId3v2Text(fields.front().to8Bit(true));
+}
+
+bool IsGenreNumber(const std::string& text) noexcept
+{
+    return !text.empty() && text.size() <= 3 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> Id3v2TagLength(std::span<const std::uint8_t> head) noexcept
+{
+    if (head.size() < 10 || head[0] != 'I' || head[1] != 'D' || head[2] != '3')
+        return std::nullopt;
+    const std::uint8_t major = head[3];
+    if (major < 2 || major > 4 || head[4] == 0xFF)
+        return std::nullopt;
+    std::uint64_t size = 0;
+    for (std::size_t i = 6; i < 10; ++i) {
+        if (head[i] >= 0x80)  // a synchsafe size has the top bit of every byte clear
+            return std::nullopt;
+        size = (size << 7) | head[i];
+    }
+    const bool footer = major == 4 && (head[5] & 0x10) != 0;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+Id3v2Text ReadId3v2Text(std::span<const std::uint8_t> tag)
+{
+    Id3v2Text text;
+    if (!Id3v2TagLength(tag))
+        return text;
+    TagLib::ByteVector bytes(reinterpret_cast<const char*>(tag.data()), static_cast<unsigned int>(tag.size()));
+    // TagLib reads a tag's frames without its footer, and then takes the footer's size off them
+    // once more, losing the last frame; without the flag it reads them all. The footer repeats
+    // the header and holds nothing else.
+    if (bytes[3] == 4)
+        bytes[5] = static_cast<char>(bytes[5] & ~0x10);
+    TagLib::ByteVectorStream stream(bytes);
+    TagBytes file(&stream);
+    const TagLib::ID3v2::Tag id3v2(&file, 0);
+    text.title = FirstField(id3v2, "TIT2");
+    text.artist = FirstField(id3v2, "TPE1");
+    for (const TagLib::String& field : FieldsOf(id3v2, "TCON")) {
+        text.genreCode = GenreCodeOf(field.to8Bit(true));
+        if (text.genreCode != 255)
+            break;
+    }
+    return text;
+}
+
+std::string CleanId3v2Text(const std::string& utf8)
+{
+    std::string_view text(utf8);
+    text = text.substr(0, text.find('\0'));
+    text = text.substr(0, PrefixBytes(text, FieldCharacters));
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // U+0080 .. U+009F: a Latin-1 frame's bytes 0x80 .. 0x9F, which writers mean as
+        // Windows-1252, as in an ID3v1 tag.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            cleaned += Windows1252ToUtf8(text.substr(i + 1, 1));
+            ++i;
+        } else {
+            cleaned += c == '&' ? '+' : static_cast<char>(c);
+        }
+    }
+    const std::size_t begin = cleaned.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return {};
+    return cleaned.substr(begin, cleaned.find_last_not_of(' ') - begin + 1);
+}
+
+std::uint8_t GenreCodeOf(const std::string& contentType)
+{
+    std::string text = CleanId3v2Text(contentType);
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
+        text = text.substr(1, text.size() - 2);
+    if (IsGenreNumber(text)) {
+        const int number = std::stoi(text);
+        return number < GenreCount ? static_cast<std::uint8_t>(number) : 255;
+    }
+    for (int g = 0; g < GenreCount; ++g) {
+        if (CompareIgnoringCase(text, GenreNames()[static_cast<std::size_t>(g)]) == 0)
+            return static_cast<std::uint8_t>(g);
+    }
+    // The usual spellings of the same genres ("R&B", "Psychedelic"), from TagLib's table.
+    const int index = TagLib::ID3v1::genreIndex(TagLib::String(contentType, TagLib::String::UTF8));
+    return index >= 0 && index < GenreCount ? static_cast<std::uint8_t>(index) : 255;
+}
+
+}  // namespace reduduz
