@@ -2,6 +2,7 @@
 
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v2frame.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tbytevectorstream.h>
@@ -9,6 +10,7 @@
 #include <taglib/tfile.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "catalogue/Genres.h"
 #include "catalogue/Probe.h"
@@ -30,21 +32,75 @@ public:
     bool save() override { return false; }
 };
 
-// The values of the first text frame with that id, or none.
-TagLib::StringList FieldsOf(const TagLib::ID3v2::Tag& tag, const char* id)
-{
-    const TagLib::ID3v2::FrameList& frames = tag.frameListMap()[id];
-    for (const TagLib::ID3v2::Frame* frame : frames) {
-        if (const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame))
-            return text->fieldList();
+// Builds the three frames the catalogue reads (title, lead artist, content type) and leaves
+// every other frame unparsed: a cover picture or a dozen other frames cost little more than
+// skipping them. Version 2.2 ids (TT2, TP1, TCO) are brought to 2.4 by TagLib as usual.
+template <typename Factory, typename Header>
+Header* HeaderOf(bool (Factory::*)(Header*) const);
+
+class CatalogueFrames final : public TagLib::ID3v2::FrameFactory {
+    // TagLib keeps the frame header's class to itself and its factories; its type is all the
+    // override needs.
+    using FrameHeader = std::remove_pointer_t<decltype(HeaderOf(&CatalogueFrames::updateFrame))>;
+
+public:
+    static const CatalogueFrames& Instance()
+    {
+        static const CatalogueFrames factory;
+        return factory;
     }
-    return {};
+
+protected:
+    bool updateFrame(FrameHeader* header) const override
+    {
+        // No other id becomes one of these in TagLib's conversion to 2.4, so the others need
+        // not be converted at all.
+        const TagLib::ByteVector id = header->frameID();
+        const bool wanted = id == "TIT2" || id == "TPE1" || id == "TCON" || id == "TT2" || id == "TP1" ||
+                            id == "TCO";
+        return wanted && TagLib::ID3v2::FrameFactory::updateFrame(header);
+    }
+};
+
+// The first value of each of the three text frames, in one pass over the frames.
+void TakeFields(const TagLib::ID3v2::Tag& tag, Id3v2Text& text)
+{
+    bool title = false;
+    bool artist = false;
+    bool genre = false;
+    for (const TagLib::ID3v2::Frame* frame : tag.frameList()) {
+        const auto* textFrame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame);
+        if (textFrame == nullptr)
+            continue;
+        const TagLib::ByteVector id = textFrame->frameID();
+        if (id == "TIT2" && !title) {
+            title = true;
+            const TagLib::StringList fields = textFrame->fieldList();
+            if (!fields.isEmpty())
+                text.title = CleanId3v2Text(fields.front().to8Bit(true));
+        } else if (id == "TPE1" && !artist) {
+            artist = true;
+            const TagLib::StringList fields = textFrame->fieldList();
+            if (!fields.isEmpty())
+                text.artist = CleanId3v2Text(fields.front().to8Bit(true));
+        } else if (id == "TCON" && !genre) {
+            genre = true;
+            // The first value that names a genre of the table: "(17)Rock" is "17" and "Rock".
+            for (const TagLib::String& field : textFrame->fieldList()) {
+                text.genreCode = GenreCodeOf(field.to8Bit(true));
+                if (text.genreCode != 255)
+                    break;
+            }
+        }
+    }
 }
 
-std::string FirstField(const TagLib::ID3v2::Tag& tag, const char* id)
+// The calling thread's buffer of tag bytes. TagLib shares a ByteVector's bytes between copies,
+// so the tag is parsed where it was read, and the buffer's memory serves file after file.
+TagLib::ByteVector& ThreadBuffer()
 {
-    const TagLib::StringList fields = FieldsOf(tag, id);
-    return fields.isEmpty() ? std::string() : CleanId3v2Text(fields.front().to8Bit(true));
+    thread_local TagLib::ByteVector buffer;
+    return buffer;
 }
 
 bool IsGenreNumber(const std::string& text) noexcept
@@ -72,27 +128,32 @@ std::optional<std::uint64_t> Id3v2TagLength(std::span<const std::uint8_t> head) 
     return 10 + size + (footer ? 10 : 0);
 }
 
-Id3v2Text ReadId3v2Text(std::span<const std::uint8_t> tag)
+std::span<std::uint8_t> Id3v2ReadBuffer(std::size_t size)
+{
+    TagLib::ByteVector& buffer = ThreadBuffer();
+    buffer.resize(static_cast<unsigned int>(size));
+    return {reinterpret_cast<std::uint8_t*>(buffer.data()), size};
+}
+
+Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes)
 {
     Id3v2Text text;
-    if (!Id3v2TagLength(tag))
+    TagLib::ByteVector& buffer = ThreadBuffer();
+    const auto bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    tagBytes = std::min<std::size_t>(tagBytes, buffer.size());
+    if (!Id3v2TagLength(std::span(bytes, tagBytes)))
         return text;
-    TagLib::ByteVector bytes(reinterpret_cast<const char*>(tag.data()), static_cast<unsigned int>(tag.size()));
     // TagLib reads a tag's frames without its footer, and then takes the footer's size off them
     // once more, losing the last frame; without the flag it reads them all. The footer repeats
     // the header and holds nothing else.
     if (bytes[3] == 4)
-        bytes[5] = static_cast<char>(bytes[5] & ~0x10);
-    TagLib::ByteVectorStream stream(bytes);
+        buffer[5] = static_cast<char>(buffer[5] & ~0x10);
+    // A view of the buffer, not a copy; it and all TagLib made of it are gone at the return,
+    // so the buffer is the thread's alone again.
+    TagLib::ByteVectorStream stream(buffer.mid(0, static_cast<unsigned int>(tagBytes)));
     TagBytes file(&stream);
-    const TagLib::ID3v2::Tag id3v2(&file, 0);
-    text.title = FirstField(id3v2, "TIT2");
-    text.artist = FirstField(id3v2, "TPE1");
-    for (const TagLib::String& field : FieldsOf(id3v2, "TCON")) {
-        text.genreCode = GenreCodeOf(field.to8Bit(true));
-        if (text.genreCode != 255)
-            break;
-    }
+    const TagLib::ID3v2::Tag id3v2(&file, 0, &CatalogueFrames::Instance());
+    TakeFields(id3v2, text);
     return text;
 }
 

@@ -27,9 +27,15 @@ struct Id3v2Text {
     std::uint8_t genreCode = 255;  ///< the genre the content type names, 255 for none
 };
 
-/// Reads the text frames of the tag at the start of `tag` (a whole tag, or its first bytes when
-/// it is larger than was read). Empty fields when the tag holds none or cannot be parsed.
-[[nodiscard]] Id3v2Text ReadId3v2Text(std::span<const std::uint8_t> tag);
+/// The calling thread's buffer for the bytes of a tag, resized to `size` bytes (their values
+/// are not kept); read the tag into it, then ReadBufferedId3v2Text. The buffer serves the thread
+/// file after file, and TagLib parses it without a copy. Valid until the thread's next call.
+[[nodiscard]] std::span<std::uint8_t> Id3v2ReadBuffer(std::size_t size);
+
+/// Reads the text frames of the tag at the start of the calling thread's buffer, of which
+/// `tagBytes` belong to the tag (all of it, or its first bytes when it is larger than was read).
+/// Empty fields when the tag holds none or cannot be parsed.
+[[nodiscard]] Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes);
 
 /// A text frame's first value as the catalogue keeps tag text: cut before its first zero, cut
 /// to 30 characters, C1 control characters read as the Windows-1252 characters that Latin-1

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 #include "catalogue/BitrateTable.h"
 #include "catalogue/Formats.h"
@@ -177,17 +176,16 @@ std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::s
     ProbeResult result;
     result.outcome = ProbeOutcome::Damaged;
     std::array<std::uint8_t, HeadReadSize> frame{};
-    std::vector<std::uint8_t> id3v2;  // the tag as far as it is read, for its text
+    // The file is longer than the cap wherever the tag and the frame behind it are not within it.
     if (!hasId3v1 && audioStart + frameSize <= Id3v2ReadCap) {
-        id3v2.resize(static_cast<std::size_t>(audioStart) + frameSize);
-        if (!ReadAt(fd, id3v2.data(), id3v2.size(), 0))
+        const std::span<std::uint8_t> bytes = Id3v2ReadBuffer(static_cast<std::size_t>(audioStart) + frameSize);
+        if (!ReadAt(fd, bytes.data(), bytes.size(), 0))
             return result;
-        std::copy(id3v2.end() - static_cast<std::ptrdiff_t>(frameSize), id3v2.end(), frame.begin());
-        id3v2.resize(static_cast<std::size_t>(audioStart));
+        std::copy(bytes.end() - static_cast<std::ptrdiff_t>(frameSize), bytes.end(), frame.begin());
     } else {
         if (!hasId3v1) {
-            id3v2.resize(Id3v2ReadCap);
-            if (!ReadAt(fd, id3v2.data(), id3v2.size(), 0))
+            const std::span<std::uint8_t> bytes = Id3v2ReadBuffer(Id3v2ReadCap);
+            if (!ReadAt(fd, bytes.data(), bytes.size(), 0))
                 return result;
         }
         if (!ReadAt(fd, frame.data(), frameSize, static_cast<off_t>(audioStart)))
@@ -196,7 +194,7 @@ std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::s
 
     Id3v2Text text;
     if (!hasId3v1) {
-        text = ReadId3v2Text(id3v2);
+        text = ReadBufferedId3v2Text(static_cast<std::size_t>(audioStart));
         if (text.title.empty() && text.artist.empty())
             return std::nullopt;  // untagged, as without the option
     }

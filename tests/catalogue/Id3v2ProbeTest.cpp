@@ -210,6 +210,22 @@ TEST(Id3v2Probe, LengthCountsTheAudioOnly)
     }
 }
 
+// A tag that ends just short of the read cap: the tag is read up to the cap, which holds all of
+// it, and the frame behind it with a read of its own.
+TEST(Id3v2Probe, TagReadUpToTheCapInAShortFile)
+{
+    const Bytes title = Frame23("TIT2", Latin1Text(TextBytes("Near the cap")));
+    const std::size_t tagLength = Id3v2ReadCap - 20;
+    const Bytes filler = Frame23("PRIV", Bytes(tagLength - 10 - title.size() - 10, 'x'));
+    const Bytes tag = AssembledTag(3, 0, Concat({title, filler}));
+    ASSERT_EQ(tag.size(), tagLength);
+    TempDir dir;
+    WriteFile(dir.path() / "near the cap.mp3", tagLength + 1000, Concat({tag, FrameHead()}));
+    const Found found = ScanWith(dir, true);
+    ASSERT_TRUE(found.songs.contains("near the cap.mp3"));
+    EXPECT_EQ(found.songs.at("near the cap.mp3").title, "Near the cap");
+}
+
 TEST(Id3v2Probe, TagLengthFromTheHeader)
 {
     struct HeaderCase {

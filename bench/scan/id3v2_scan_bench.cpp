@@ -1,0 +1,265 @@
+// The scan with the Read-ID3v2 setting on, over a library of modern files (a 4 KB ID3v2 tag at
+// the head, no ID3v1 tag), against the bare system calls that scan cannot avoid.
+//
+//   id3v2_scan_bench [--files N] [--runs R] [LIBRARY_DIR]
+//
+// The library (N sparse files of 3 to 8 MB, each an ID3v2.3 tag of 4096 bytes - a small cover
+// picture, title, artist, album, track, genre and padding - then a frame header, spread over a
+// few hundred directories) is built in LIBRARY_DIR, or reused when that directory already holds
+// one; without LIBRARY_DIR a temporary one is built and removed. Both sides run warm (single
+// thread, WalkDirectoryTree as the start-up and reduduz-scan call it), R times each, alternating;
+// the medians of the wall times are compared, and those of the process CPU times, which other
+// work on the machine disturbs less. The last line is "ratio R" of the wall times.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/Id3v2Text.h"
+#include "catalogue/Probe.h"
+#include "catalogue/Scan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kTagBytes = 4096;
+constexpr int kDirectories = 300;
+constexpr const char* kMarker = ".id3v2-scan-bench-library";
+
+void AppendFrame(Bytes& tag, const char* id, const Bytes& data)
+{
+    tag.insert(tag.end(), id, id + 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        tag.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    tag.insert(tag.end(), {0, 0});
+    tag.insert(tag.end(), data.begin(), data.end());
+}
+
+void AppendText(Bytes& tag, const char* id, const std::string& text)
+{
+    Bytes data{0};  // Latin-1
+    data.insert(data.end(), text.begin(), text.end());
+    AppendFrame(tag, id, data);
+}
+
+// The tag and the first frame header: what the head of every file of the library holds.
+Bytes SongHead(int number)
+{
+    Bytes tag{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+    Bytes picture{0};
+    const std::string mime = "image/jpeg";
+    picture.insert(picture.end(), mime.begin(), mime.end());
+    picture.insert(picture.end(), {0, 3, 0});  // front cover, no description
+    picture.resize(picture.size() + 3000, 0xA5);
+    AppendFrame(tag, "APIC", picture);
+    AppendText(tag, "TIT2", "Song number " + std::to_string(number));
+    AppendText(tag, "TPE1", "Artist " + std::to_string(number % 977));
+    AppendText(tag, "TALB", "Album " + std::to_string(number % 300));
+    AppendText(tag, "TRCK", std::to_string(number % 20 + 1));
+    AppendText(tag, "TCON", "(" + std::to_string(number % 148) + ")");
+    tag.resize(kTagBytes, 0);  // padding
+    const std::size_t size = kTagBytes - 10;
+    for (int i = 0; i < 4; ++i)
+        tag[6 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((size >> (21 - 7 * i)) & 0x7F);
+    tag.insert(tag.end(), {0xFF, 0xFB, 0x90, 0x44});
+    return tag;
+}
+
+bool MakeLibrary(const fs::path& root, int files)
+{
+    if (fs::exists(root / kMarker))
+        return true;
+    std::printf("building a library of %d files in %s\n", files, root.c_str());
+    std::uint64_t random = 42;
+    for (int i = 0; i < files; ++i) {
+        const fs::path dir = root / ("Artist " + std::to_string(i % kDirectories));
+        fs::create_directories(dir);
+        const std::string path = (dir / ("track " + std::to_string(i) + ".mp3")).string();
+        random = random * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t length = 3'000'000 + (random >> 33) % 5'000'001;
+        const Bytes head = SongHead(i);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool ok = ::ftruncate(fd, static_cast<off_t>(length)) == 0 &&
+                        ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
+        ::close(fd);
+        if (!ok)
+            return false;
+    }
+    std::FILE* marker = std::fopen((root / kMarker).c_str(), "w");
+    if (marker != nullptr)
+        std::fclose(marker);
+    return marker != nullptr;
+}
+
+// The scan's system calls with nothing around them: one listing per directory, and per file an
+// open, an fstat, the ID3v1 read at the end, the head read, the read of the ID3v2 tag and the
+// frame behind it, and a close.
+long BareScan(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    long probed = 0;
+    std::vector<std::string> subdirectories;
+    std::array<std::uint8_t, reduduz::TagSize> tag{};
+    std::array<std::uint8_t, reduduz::HeadReadSize> head{};
+    std::vector<std::uint8_t> id3v2;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR) {
+            subdirectories.emplace_back(path + "/" + entry->d_name);
+            continue;
+        }
+        const int file = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(file, &status) == 0 && status.st_size >= 131 &&
+            ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
+            ::pread(file, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size())) {
+            const auto tagLength = reduduz::Id3v2TagLength(head);
+            id3v2.resize(tagLength ? *tagLength + reduduz::HeadReadSize : 0);
+            probed += tagLength && ::pread(file, id3v2.data(), id3v2.size(), 0) ==
+                                       static_cast<ssize_t>(id3v2.size()) &&
+                      id3v2[*tagLength] == 0xFF;
+        }
+        ::close(file);
+    }
+    ::closedir(dir);
+    for (const std::string& sub : subdirectories)
+        probed += BareScan(sub);
+    return probed;
+}
+
+long CatalogueScan(const std::string& path)
+{
+    reduduz::SongCatalogue catalogue;
+    reduduz::ProblemLists problems;
+    reduduz::ScanTarget target{catalogue, problems};
+    target.probeOptions.readId3v2 = true;
+    reduduz::WalkDirectoryTree(path, target);
+    return catalogue.SongCount();
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Times {
+    double wall;
+    double cpu;  ///< of the whole process, user and system: what the scan costs when other
+                 ///< work shares the machine
+};
+
+template <typename Scan>
+Times TimeOnce(Scan scan, const std::string& path, long& found)
+{
+    const auto start = Clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    found = scan(path);
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessCpuSeconds() - cpuStart};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: id3v2_scan_bench [--files N] [--runs R] [LIBRARY_DIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int files = 20'000;
+    int runs = 7;
+    std::string library;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--files" && i + 1 < argc)
+            files = std::atoi(argv[++i]);
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (!arg.empty() && arg[0] != '-' && library.empty())
+            library = arg;
+        else
+            return Usage();
+    }
+    if (files < 1 || runs < 1)
+        return Usage();
+
+    bool temporary = false;
+    if (library.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "reduduz-id3v2-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return 1;
+        library = pattern;
+        temporary = true;
+    }
+    fs::create_directories(library);
+    if (!MakeLibrary(library, files)) {
+        std::fprintf(stderr, "cannot build the library in %s\n", library.c_str());
+        return 1;
+    }
+
+    long bareFound = 0;
+    long scanFound = 0;
+    TimeOnce(BareScan, library, bareFound);  // warm the cache
+    TimeOnce(CatalogueScan, library, scanFound);
+    std::vector<double> bare;
+    std::vector<double> scan;
+    std::vector<double> bareCpu;
+    std::vector<double> scanCpu;
+    for (int r = 0; r < runs; ++r) {
+        const Times b = TimeOnce(BareScan, library, bareFound);
+        const Times s = TimeOnce(CatalogueScan, library, scanFound);
+        bare.push_back(b.wall);
+        bareCpu.push_back(b.cpu);
+        scan.push_back(s.wall);
+        scanCpu.push_back(s.cpu);
+    }
+    if (temporary)
+        fs::remove_all(library);
+
+    const double bareMedian = Median(bare);
+    const double scanMedian = Median(scan);
+    std::printf("songs: bare %ld, catalogue (Read-ID3v2 on) %ld\n", bareFound, scanFound);
+    std::printf("bare system calls: median %.1f ms (CPU %.1f ms) over %d runs\n", bareMedian * 1e3,
+                Median(bareCpu) * 1e3, runs);
+    std::printf("catalogue scan:    median %.1f ms (CPU %.1f ms) over %d runs\n", scanMedian * 1e3,
+                Median(scanCpu) * 1e3, runs);
+    std::printf("CPU time ratio %.2f\n", Median(scanCpu) / Median(bareCpu));
+    std::printf("ratio %.2f\n", scanMedian / bareMedian);
+    return bareFound == scanFound ? 0 : 1;
+}
