@@ -223,6 +223,32 @@ TEST_F(StartupTest, PasswordTextLosesOnlyItsReadTerminator)
     EXPECT_TRUE(PasswordMatches(library.settings, "secret"));
 }
 
+TEST_F(StartupTest, ReadId3v2SettingReachesTheScan)
+{
+    // A file whose only tag is an ID3v2 tag with a title: a song only with the setting on.
+    const testing::Bytes tag{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 15,
+                             'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'M', 'o', 'd', 'e'};
+    testing::Bytes head = tag;
+    const testing::Bytes frame = testing::FrameHead();
+    head.insert(head.end(), frame.begin(), frame.end());
+    WriteFile(music / "modern.mp3", 100'000, head);
+    WriteDirectories({"(S) " + music.str()});
+    for (const std::int16_t readId3v2 : {0, 1}) {
+        Settings stored;
+        LoadSettings(stored, location, messages);
+        stored.readId3v2 = readId3v2;
+        ASSERT_EQ(SaveSettings(stored, location, messages), SaveResult::Saved);
+        library.catalogue = {};
+        library.problems = {};
+
+        Startup fresh{{box, library, location, messages, {&player0, &player1}}};
+        fresh.Activated();
+
+        EXPECT_EQ(library.catalogue.SongCount(), readId3v2) << readId3v2;
+        EXPECT_EQ(library.problems.untaggedFiles.size(), 1U - static_cast<std::size_t>(readId3v2)) << readId3v2;
+    }
+}
+
 TEST_F(StartupTest, LaterActivationsChangeOnlyTheVersionText)
 {
     WriteSong(music / "One.mp3", "Title", "Artist");
