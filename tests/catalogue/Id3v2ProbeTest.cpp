@@ -141,19 +141,23 @@ std::vector<Case> Cases()
     };
 }
 
-void WriteCase(const TempDir& dir, const Case& c)
-{
-    const Bytes head = Concat({c.tag, c.audio});
-    const std::uint64_t length = c.tag.size() + 100'000 + (c.id3v1 ? 128 : 0);
-    WriteFile(dir.path() / c.name, length, head, c.id3v1 ? Id3v1Tag("V1 Title", "V1 Artist", 3) : Bytes{});
-}
-
-TEST(Id3v2Probe, WithTheOptionListsSongsByEitherTag)
-{
+// A directory with one file of each case.
+class Id3v2Library : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const Case& c : cases) {
+            const Bytes head = Concat({c.tag, c.audio});
+            const std::uint64_t length = c.tag.size() + 100'000 + (c.id3v1 ? 128 : 0);
+            WriteFile(dir.path() / c.name, length, head, c.id3v1 ? Id3v1Tag("V1 Title", "V1 Artist", 3) : Bytes{});
+        }
+    }
     TempDir dir;
     const std::vector<Case> cases = Cases();
-    for (const Case& c : cases)
-        WriteCase(dir, c);
+};
+
+TEST_F(Id3v2Library, WithTheOptionListsSongsByEitherTag)
+{
     const Found found = ScanWith(dir, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,12 +174,8 @@ TEST(Id3v2Probe, WithTheOptionListsSongsByEitherTag)
 
 // Without the option nothing changes: a tagged file that begins with "ID3" is an ID3v2 problem,
 // a file without an ID3v1 tag is untagged.
-TEST(Id3v2Probe, WithoutTheOptionListsAsBefore)
+TEST_F(Id3v2Library, WithoutTheOptionListsAsBefore)
 {
-    TempDir dir;
-    const std::vector<Case> cases = Cases();
-    for (const Case& c : cases)
-        WriteCase(dir, c);
     const Found found = ScanWith(dir, false);
     for (const Case& c : cases)
         EXPECT_EQ(found.where.at(c.name), c.id3v1 ? Where::Id3v2 : Where::Untagged) << c.name;
