@@ -32,12 +32,13 @@ public:
     bool save() override { return false; }
 };
 
-// Builds the three frames the catalogue reads (title, lead artist, content type) and leaves
-// every other frame unparsed: a cover picture or a dozen other frames cost little more than
-// skipping them. Version 2.2 ids (TT2, TP1, TCO) are brought to 2.4 by TagLib as usual.
+// The parameter type of a factory's updateFrame (declared only, for decltype).
 template <typename Factory, typename Header>
 Header* HeaderOf(bool (Factory::*)(Header*) const);
 
+// Builds the three frames the catalogue reads (title, lead artist, content type) and leaves
+// every other frame unparsed: a cover picture or a dozen other frames cost little more than
+// skipping them. Version 2.2 ids (TT2, TP1, TCO) are brought to 2.4 by TagLib as usual.
 class CatalogueFrames final : public TagLib::ID3v2::FrameFactory {
     // TagLib keeps the frame header's class to itself and its factories; its type is all the
     // override needs.
