@@ -25,7 +25,7 @@ using testing::RepairDir;
 ProbeOutcome Probe(const std::filesystem::path& path)
 {
     const int directory = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const ProbeOutcome outcome = ProbeFileAt(directory, path.filename().c_str()).outcome;
+    const ProbeOutcome outcome = ProbeFileAt(directory, path.filename().c_str(), ProbeOptions{}).outcome;
     ::close(directory);
     return outcome;
 }
