@@ -6,8 +6,9 @@
 // The library (N sparse files of 3 to 8 MB, each an ID3v2.3 tag of 4096 bytes - a small cover
 // picture, title, artist, album, track, genre and padding - then a frame header, spread over a
 // few hundred directories) is built in LIBRARY_DIR, or reused when that directory already holds
-// one; without LIBRARY_DIR a temporary one is built and removed. Both sides run warm (single
-// thread, WalkDirectoryTree as the start-up and reduduz-scan call it), R times each, alternating;
+// one; without LIBRARY_DIR a temporary one is built and removed. Both sides run warm (the scan is
+// WalkDirectoryTree as the start-up and reduduz-scan call it, with its probe helpers; the bare
+// calls run on one thread), R times each, alternating;
 // the medians of the wall times are compared, and those of the process CPU times, which other
 // work on the machine disturbs less. The last line is "ratio R" of the wall times.
 

@@ -28,12 +28,13 @@ struct Found {
     std::map<std::string, Song> songs;   ///< by file name
 };
 
-Found ScanWith(const TempDir& dir, bool readId3v2)
+Found ScanWith(const TempDir& dir, bool readId3v2, std::optional<int> probeThreads = std::nullopt)
 {
     SongCatalogue catalogue;
     ProblemLists problems;
     ScanTarget target{catalogue, problems};
     target.probeOptions.readId3v2 = readId3v2;
+    target.probeThreads = probeThreads;
     ScanDirectory(dir.str(), target);
     Found found;
     const auto name = [&dir](const std::string& path) { return path.substr(dir.str().size() + 1); };
@@ -156,19 +157,22 @@ protected:
     const std::vector<Case> cases = Cases();
 };
 
+// On the scanning thread alone and on probe helpers alike.
 TEST_F(Id3v2Library, WithTheOptionListsSongsByEitherTag)
 {
-    const Found found = ScanWith(dir, true);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(found.where.contains(c.name));
-        EXPECT_EQ(found.where.at(c.name), c.where);
-        if (c.where != Where::Song || !found.songs.contains(c.name))
-            continue;
-        const Song& song = found.songs.at(c.name);
-        EXPECT_EQ(song.title, c.title);
-        EXPECT_EQ(song.artist, c.artist);
-        EXPECT_EQ(song.genreCode, c.genre);
+    for (const int threads : {0, 4}) {
+        const Found found = ScanWith(dir, true, threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(threads) + " helpers");
+            ASSERT_TRUE(found.where.contains(c.name));
+            EXPECT_EQ(found.where.at(c.name), c.where);
+            if (c.where != Where::Song || !found.songs.contains(c.name))
+                continue;
+            const Song& song = found.songs.at(c.name);
+            EXPECT_EQ(song.title, c.title);
+            EXPECT_EQ(song.artist, c.artist);
+            EXPECT_EQ(song.genreCode, c.genre);
+        }
     }
 }
 
