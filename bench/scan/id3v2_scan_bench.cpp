@@ -1,14 +1,14 @@
 // The scan with the Read-ID3v2 setting on, over a library of modern files (a 4 KB ID3v2 tag at
 // the head, no ID3v1 tag), against the bare system calls that scan cannot avoid.
 //
-//   id3v2_scan_bench [--files N] [--runs R] [LIBRARY_DIR]
+//   id3v2_scan_bench [--files N] [--runs R] [--threads H] [LIBRARY_DIR]
 //
 // The library (N sparse files of 3 to 8 MB, each an ID3v2.3 tag of 4096 bytes - a small cover
 // picture, title, artist, album, track, genre and padding - then a frame header, spread over a
 // few hundred directories) is built in LIBRARY_DIR, or reused when that directory already holds
 // one; without LIBRARY_DIR a temporary one is built and removed. Both sides run warm (the scan is
-// WalkDirectoryTree as the start-up and reduduz-scan call it, with its probe helpers; the bare
-// calls run on one thread), R times each, alternating;
+// WalkDirectoryTree as the start-up and reduduz-scan call it, with its probe helpers, or with H
+// helpers when given; the bare calls run on one thread), R times each, alternating;
 // the medians of the wall times are compared, and those of the process CPU times, which other
 // work on the machine disturbs less. The last line is "ratio R" of the wall times.
 
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,12 +156,15 @@ long BareScan(const std::string& path)
     return probed;
 }
 
+std::optional<int> probeThreads;  // --threads; unset: the scan's own choice
+
 long CatalogueScan(const std::string& path)
 {
     reduduz::SongCatalogue catalogue;
     reduduz::ProblemLists problems;
     reduduz::ScanTarget target{catalogue, problems};
     target.probeOptions.readId3v2 = true;
+    target.probeThreads = probeThreads;
     reduduz::WalkDirectoryTree(path, target);
     return catalogue.SongCount();
 }
@@ -195,7 +199,7 @@ double Median(std::vector<double> values)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: id3v2_scan_bench [--files N] [--runs R] [LIBRARY_DIR]\n");
+    std::fprintf(stderr, "usage: id3v2_scan_bench [--files N] [--runs R] [--threads H] [LIBRARY_DIR]\n");
     return 2;
 }
 
@@ -212,6 +216,8 @@ int main(int argc, char** argv)
             files = std::atoi(argv[++i]);
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
+        else if (arg == "--threads" && i + 1 < argc)
+            probeThreads = std::atoi(argv[++i]);
         else if (!arg.empty() && arg[0] != '-' && library.empty())
             library = arg;
         else
