@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "catalogue/Id3v2Text.h"
 #include "tagcheck/TailCopy.h"
 
 namespace reduduz {
@@ -119,12 +120,17 @@ std::variant<std::uint64_t, RepairStatus> TagRepairStart(const RepairTarget& tar
     if (got < static_cast<ssize_t>(HeadSize)) {
         return RepairStatus::TagPastEnd;
     }
-    const std::uint64_t start = Id3v2TagEnd(head);
+    // A header that no ID3v2 tag has gives no trustworthy length: a guessed cut could take audio
+    // or leave part of the tag, so the file stays as it is.
+    const std::optional<std::uint64_t> start = Id3v2TagLength(head);
+    if (!start) {
+        return RepairStatus::BadId3v2Header;
+    }
     // What stays must hold at least the ID3v1 tag, or the cut would take it too.
-    if (start + TagSize > target.Length()) {
+    if (*start + TagSize > target.Length()) {
         return RepairStatus::TagPastEnd;
     }
-    return start;
+    return *start;
 }
 
 /// The data repair's cut, or why the file is left as it is.
@@ -156,6 +162,7 @@ std::string ReasonText(const FileRepair& result)
     switch (result.status) {
     case RepairStatus::Repaired: return "repaired";
     case RepairStatus::NotId3v2: return "it no longer begins with an ID3v2 tag";
+    case RepairStatus::BadId3v2Header: return "its ID3v2 tag header is damaged";
     case RepairStatus::NoExtraData: return "it has changed since the scan";
     case RepairStatus::TagPastEnd: return "its ID3v2 tag would reach past the end of the audio";
     case RepairStatus::NoFrameFound: return "no audio frame was found in its first 50,000 bytes";
@@ -178,16 +185,6 @@ std::string ReasonText(const FileRepair& result)
 constexpr std::size_t kNamedFiles = 20;
 
 }  // namespace
-
-std::uint32_t SynchsafeSize(std::span<const std::uint8_t, 4> bytes) noexcept
-{
-    return bytes[0] * 2'097'152U + bytes[1] * 16'384U + bytes[2] * 128U + bytes[3];
-}
-
-std::uint64_t Id3v2TagEnd(std::span<const std::uint8_t, HeadSize> head) noexcept
-{
-    return HeadSize + SynchsafeSize(head.subspan<6, 4>());
-}
 
 std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start, std::uint64_t length,
                                             std::span<const std::uint8_t, TagSize> tag)

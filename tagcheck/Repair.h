@@ -34,6 +34,7 @@ inline constexpr std::size_t FrameSearchSize = 50'000;
 enum class RepairStatus {
     Repaired,
     NotId3v2,       ///< tag repair: the file no longer begins with "ID3"
+    BadId3v2Header, ///< tag repair: "ID3", but a version, flags or size no ID3v2 tag has
     NoExtraData,    ///< data repair: the scan would no longer put the file in ExtraDataFiles
     TagPastEnd,     ///< tag repair: the tag would reach into the ID3v1 tag or past the end
     NoFrameFound,   ///< data repair: no frame start in the first FrameSearchSize bytes
@@ -53,13 +54,6 @@ struct RepairProgress {
     std::function<void()> chunkCopied;
 };
 
-/// The size of an ID3v2 tag from header bytes 6 to 9, four bytes of seven bits each, most
-/// significant first; the bytes are taken as they are (b6 x 2097152 + b7 x 16384 + b8 x 128 + b9).
-[[nodiscard]] std::uint32_t SynchsafeSize(std::span<const std::uint8_t, 4> bytes) noexcept;
-
-/// Where the audio of a file beginning with an ID3v2 tag header starts: 10 + the tag size.
-[[nodiscard]] std::uint64_t Id3v2TagEnd(std::span<const std::uint8_t, HeadSize> head) noexcept;
-
 /// The data repair's cut: the first offset from 1 below FrameSearchSize where a 0xFF byte
 /// begins what the scan would accept as the start of a song, the file's own ID3v1 `tag`
 /// staying at its end. `start` holds the first bytes of the file (FrameSearchSize + HeadSize - 1
@@ -68,7 +62,8 @@ struct RepairProgress {
                                                           std::uint64_t length,
                                                           std::span<const std::uint8_t, TagSize> tag);
 
-/// Repairs one file. Never throws for a file-system error; whatever happens, the file is
+/// Repairs one file. The tag repair cuts as many bytes as Id3v2TagLength counts (header, tag
+/// and a v2.4 footer). Never throws for a file-system error; whatever happens, the file is
 /// whole, old or repaired, and no temporary file is left behind. A symbolic link is followed
 /// and the file it points to is repaired.
 [[nodiscard]] FileRepair RepairFile(const std::string& path, RepairKind kind,

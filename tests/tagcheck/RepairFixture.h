@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,38 @@ inline Bytes Join(std::initializer_list<Bytes> parts)
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+}
+
+/// `n` as ID3v2.4 writes sizes: four bytes of seven bits each, most significant first.
+inline Bytes Synchsafe(std::uint32_t n)
+{
+    return {static_cast<std::uint8_t>((n >> 21) & 0x7F), static_cast<std::uint8_t>((n >> 14) & 0x7F),
+            static_cast<std::uint8_t>((n >> 7) & 0x7F), static_cast<std::uint8_t>(n & 0x7F)};
+}
+
+/// One ID3v2.4 frame: its four-letter id, synchsafe size, no flags, then `content`.
+inline Bytes Id3v24Frame(const char (&id)[5], const Bytes& content)
+{
+    return Join({Bytes(id, id + 4), Synchsafe(static_cast<std::uint32_t>(content.size())), Bytes{0, 0}, content});
+}
+
+/// A whole ID3v2.4 tag with a footer, as a tagger that writes footers leaves it: title and
+/// artist frames and a private frame of `privateBytes` (enough for a size above 127, so the
+/// synchsafe bytes matter), no padding, and the 10-byte footer "3DI" that repeats the header.
+inline Bytes Id3v24WithFooter(std::size_t privateBytes = 1'500)
+{
+    const auto utf8 = [](const char* text) {
+        Bytes bytes{3};  // text encoding: UTF-8
+        bytes.insert(bytes.end(), text, text + std::char_traits<char>::length(text));
+        return bytes;
+    };
+    const Bytes owner{'r', 'e', 'd', 'u', 'd', 'u', 'z', 0};
+    const Bytes frames = Join({Id3v24Frame("TIT2", utf8("Footer title")), Id3v24Frame("TPE1", utf8("Footer artist")),
+                               Id3v24Frame("PRIV", Join({owner, Pattern(privateBytes, 17)}))});
+    const Bytes size = Synchsafe(static_cast<std::uint32_t>(frames.size()));
+    constexpr std::uint8_t kFooterPresent = 0x10;
+    return Join({Bytes{'I', 'D', '3', 4, 0, kFooterPresent}, size, frames, Bytes{'3', 'D', 'I', 4, 0, kFooterPresent},
+                 size});
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)

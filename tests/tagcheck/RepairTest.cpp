@@ -17,6 +17,7 @@ using testing::Audio;
 using testing::Bytes;
 using testing::Id3v1;
 using testing::Id3v2;
+using testing::Id3v24WithFooter;
 using testing::Join;
 using testing::NamesIn;
 using testing::Pattern;
@@ -24,20 +25,6 @@ using testing::ReadBytes;
 using testing::RepairDir;
 
 Bytes From(const Bytes& bytes, std::size_t offset) { return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()); }
-
-TEST(SynchsafeSize, ReadsFourSevenBitBytesMostSignificantFirst)
-{
-    struct Case {
-        std::array<std::uint8_t, 4> bytes;
-        std::uint32_t size;
-    };
-    for (const Case& c : {Case{{0, 0, 2, 1}, 257}, Case{{0, 2, 0, 0}, 32'768},
-                          Case{{1, 0, 0, 0}, 2'097'152}, Case{{0x7F, 0x7F, 0x7F, 0x7F}, 268'435'455},
-                          // Bytes with the top bit set are taken as they stand: no overflow.
-                          Case{{0xFF, 0xFF, 0xFF, 0xFF}, 255U * 2'097'152 + 255U * 16'384 + 255U * 128 + 255}}) {
-        EXPECT_EQ(SynchsafeSize(c.bytes), c.size);
-    }
-}
 
 struct TagCase {
     std::array<std::uint8_t, 4> sizeBytes;
@@ -152,6 +139,10 @@ TEST(Repair, LeavesAFileAloneWhenItCannotBeRepairedWithoutLoss)
         RepairStatus status;
     };
     const Bytes song = Join({Audio(4'000), Id3v1()});
+    Bytes footerMissing = Id3v24WithFooter();  // the header announces a footer that is not there
+    footerMissing.resize(footerMissing.size() - 10);
+    Bytes version5 = Join({Id3v2({0, 0, 0, 20}, 20), song});
+    version5[3] = 5;
     const std::vector<Case> cases{
         {"no longer an ID3v2 file", RepairKind::Id3v2Tag, song, RepairStatus::NotId3v2},
         {"tag reaches the end", RepairKind::Id3v2Tag, Join({Id3v2({0, 0, 0x1F, 0x76}, 3'958), Id3v1()}),
@@ -160,7 +151,16 @@ TEST(Repair, LeavesAFileAloneWhenItCannotBeRepairedWithoutLoss)
          RepairStatus::TagPastEnd},
         {"tag ends inside the ID3v1 tag", RepairKind::Id3v2Tag,
          Join({Id3v2({0, 0, 0, 30}, 10), Pattern(5, 1), Id3v1()}), RepairStatus::TagPastEnd},
+        {"v2.4 footer would reach into the ID3v1 tag", RepairKind::Id3v2Tag,
+         Join({footerMissing, Pattern(5, 1), Id3v1()}), RepairStatus::TagPastEnd},
+        {"v2.4 footer would reach the end", RepairKind::Id3v2Tag, Join({footerMissing, Id3v1()}),
+         RepairStatus::TagPastEnd},
         {"header cut short", RepairKind::Id3v2Tag, Bytes{'I', 'D', '3', 3, 0}, RepairStatus::TagPastEnd},
+        {"size bytes not synchsafe", RepairKind::Id3v2Tag, Join({Id3v2({0, 0, 0, 0x80}, 128), song}),
+         RepairStatus::BadId3v2Header},
+        {"size bytes all 0xFF", RepairKind::Id3v2Tag, Join({Id3v2({0xFF, 0xFF, 0xFF, 0xFF}, 10), song}),
+         RepairStatus::BadId3v2Header},
+        {"version 5", RepairKind::Id3v2Tag, version5, RepairStatus::BadId3v2Header},
         {"now begins with a frame", RepairKind::ExtraData, song, RepairStatus::NoExtraData},
         {"no longer tagged", RepairKind::ExtraData, Join({Pattern(500, 2, true), Audio(4'000)}),
          RepairStatus::NoExtraData},

@@ -1,5 +1,6 @@
-// A real song behind an ID3v2 tag or junk: after the repair the scan accepts it and it decodes
-// to exactly the samples that were encoded.
+// A real song behind an ID3v2 tag (v2.3, or v2.4 with a footer) or junk: after the repair the
+// file is the song byte for byte, ID3v1 tag and all, the scan accepts it and it decodes to exactly
+// the samples that were encoded.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@ namespace {
 using testing::Bytes;
 using testing::Id3v1;
 using testing::Id3v2;
+using testing::Id3v24WithFooter;
 using testing::Join;
 using testing::Pattern;
 using testing::ReadBytes;
@@ -69,6 +71,8 @@ TEST_P(RepairedSong, IsAcceptedByTheScanAndPlaysToItsExactLength)
 INSTANTIATE_TEST_SUITE_P(
     Damages, RepairedSong,
     ::testing::Values(Damage{"Id3v2", RepairKind::Id3v2Tag, ProbeOutcome::Id3v2, Id3v2({0, 0, 8, 0}, 1'024)},
+                      // The footer behind a v2.4 tag goes with it: left in front, it is extra data.
+                      Damage{"Id3v24WithFooter", RepairKind::Id3v2Tag, ProbeOutcome::Id3v2, Id3v24WithFooter()},
                       Damage{"Junk", RepairKind::ExtraData, ProbeOutcome::ExtraData, Pattern(417, 21, true)}),
     [](const auto& info) { return std::string(info.param.what); });
 
