@@ -70,16 +70,17 @@ void SkinView::ScheduleFlush()
     }
 }
 
-QRect SkinView::Flush()
+QRegion SkinView::Flush()
 {
     flushScheduled_ = false;
     UpdatePointer();
-    const auto dirty = screen_.TakeDirty();
-    if (!dirty) {
-        return {};
+    QRegion area;
+    for (const TwipRect& dirty : screen_.TakeDirtyAreas()) {
+        area += WithMargin(scale_.ToWindow(dirty));
     }
-    const QRect area = WithMargin(scale_.ToWindow(*dirty));
-    update(area);
+    if (!area.isEmpty()) {
+        update(area);
+    }
     return area;
 }
 
@@ -113,7 +114,7 @@ qreal SkinView::PictureRatio() const
 
 void SkinView::PaintPending()
 {
-    const QRect area = Flush();
+    const QRegion area = Flush();
     if (!area.isEmpty() && isVisible()) {
         repaint(area);
     }
@@ -148,11 +149,12 @@ void SkinView::paintEvent(QPaintEvent* event)
     // Pictures are drawn 1:1 at the design size, except on screens with a fractional pixel
     // ratio; scaled to fit, they are drawn from the pictures nearest in size.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(event->rect());
+    const QRegion& region = event->region();
+    painter.setClipRegion(region);
     PaintBackground(painter, event->rect());
     for (ElementId id : screen_.PaintOrder()) {
         const Element& e = screen_.Get(id);
-        if (e.visible && WithMargin(scale_.ToWindow(PaintedArea(e))).intersects(event->rect())) {
+        if (e.visible && region.intersects(WithMargin(scale_.ToWindow(PaintedArea(e))))) {
             PaintElement(painter, id);
         }
     }
@@ -166,7 +168,7 @@ void SkinView::PaintBackground(QPainter& painter, const QRect& area)
         painter.fillRect(mode_ == ScaleMode::Fit ? area : design & area, NoBackground);
     } else {
         painter.fillRect(design & area, Qt::black);
-        painter.drawPixmap(QRectF(design), background, QRectF(background.rect()));
+        DrawPicture(painter, design.topLeft(), QSizeF(design.size()), background);
     }
     if (mode_ == ScaleMode::Design) {
         // Beyond the design size (larger screens) the window stays black.
@@ -219,6 +221,17 @@ const SkinView::LoadedFont& SkinView::FontFor(const Font& design)
                                           metrics.ascent(), metrics.capHeight()});
 }
 
+void SkinView::DrawPicture(QPainter& painter, QPoint at, QSizeF size, const QPixmap& picture) const
+{
+    if (scale_.Factor() == 1.0) {
+        // At the design size a picture is copied as it is: the scaling path would convert the
+        // whole picture for every repaint, even of a few pixels of it.
+        painter.drawPixmap(at, picture);
+    } else {
+        painter.drawPixmap(QRectF(at, size), picture, QRectF(picture.rect()));
+    }
+}
+
 void SkinView::PaintElement(QPainter& painter, ElementId id)
 {
     const Element& e = screen_.Get(id);
@@ -241,8 +254,7 @@ void SkinView::PaintElement(QPainter& painter, ElementId id)
     } else {
         // Drawn from its top-left corner and cut to the element's current size, so the bars
         // show as much of their picture as their width or height says.
-        const QSizeF size = picture.deviceIndependentSize() * scale_.Factor();
-        painter.drawPixmap(QRectF(box.topLeft(), size), picture, QRectF(picture.rect()));
+        DrawPicture(painter, box.topLeft(), picture.deviceIndependentSize() * scale_.Factor(), picture);
     }
     painter.restore();
 }

@@ -40,10 +40,12 @@ protected:
 private:
     void ScheduleFlush();
     /// Asks Qt to repaint the model's dirty area; returns that area in pixels.
-    QRect Flush();
+    QRegion Flush();
     void UpdatePointer();
     void PaintBackground(QPainter& painter, const QRect& area);
     void PaintElement(QPainter& painter, ElementId id);
+    /// Draws `picture` from `at`, `size` window pixels large.
+    void DrawPicture(QPainter& painter, QPoint at, QSizeF size, const QPixmap& picture) const;
     void PaintLabel(QPainter& painter, ElementId id, const QRect& box);
     /// The pixel ratio pictures are chosen for: the screen's times the scale's.
     [[nodiscard]] qreal PictureRatio() const;

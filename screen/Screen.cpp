@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "screen/TextFit.h"
 
@@ -45,6 +46,12 @@ TwipRect Union(const TwipRect& a, const TwipRect& b)
     const int right = std::max(a.left + a.width, b.left + b.width);
     const int bottom = std::max(a.top + a.height, b.top + b.height);
     return {left, top, right - left, bottom - top};
+}
+
+bool Overlap(const TwipRect& a, const TwipRect& b)
+{
+    return a.left <= b.left + b.width && b.left <= a.left + a.width && a.top <= b.top + b.height &&
+           b.top <= a.top + a.height;
 }
 
 bool Contains(const TwipRect& r, int x, int y)
@@ -302,6 +309,21 @@ void Screen::Touch(const TwipRect& area)
     }
     const bool wasClean = !dirty_;
     dirty_ = dirty_ ? Union(*dirty_, area) : area;
+    // The areas apart: a repaint of the animation and of the time display, far apart, need
+    // not paint everything between them. Overlapping areas join; too many become one.
+    TwipRect joined = area;
+    for (auto it = dirtyAreas_.begin(); it != dirtyAreas_.end();) {
+        if (Overlap(*it, joined)) {
+            joined = Union(*it, joined);
+            it = dirtyAreas_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    dirtyAreas_.push_back(joined);
+    if (dirtyAreas_.size() > MaxDirtyAreas) {
+        dirtyAreas_.assign(1, *dirty_);
+    }
     if (wasClean && changed_) {
         changed_();
     }
@@ -311,7 +333,14 @@ std::optional<TwipRect> Screen::TakeDirty() noexcept
 {
     auto dirty = dirty_;
     dirty_.reset();
+    dirtyAreas_.clear();
     return dirty;
+}
+
+std::vector<TwipRect> Screen::TakeDirtyAreas()
+{
+    dirty_.reset();
+    return std::exchange(dirtyAreas_, {});
 }
 
 void Screen::Deliver(ElementId id, const MouseHandler Handlers::*which, int x, int y,

@@ -116,6 +116,8 @@ public:
     [[nodiscard]] std::uint64_t Revision() const noexcept { return revision_; }
     /// Takes the area changed since the last call (none when nothing changed).
     [[nodiscard]] std::optional<TwipRect> TakeDirty() noexcept;
+    /// The same, as the separate areas that changed (at most a few; overlapping ones joined).
+    [[nodiscard]] std::vector<TwipRect> TakeDirtyAreas();
     /// Called when the screen goes from clean to dirty, and when the pointer changes.
     void OnChanged(std::function<void()> listener) { changed_ = std::move(listener); }
 
@@ -157,6 +159,8 @@ private:
 
     std::uint64_t revision_ = 0;
     std::optional<TwipRect> dirty_;
+    static constexpr std::size_t MaxDirtyAreas = 8;
+    std::vector<TwipRect> dirtyAreas_;
     std::function<void()> changed_;
 };
 

@@ -185,6 +185,23 @@ TEST_F(ScreenFixture, DisabledWindowTakesNoMouseInput)
     EXPECT_EQ(log, (std::vector<std::string>{"front press 50,50"}));
 }
 
+// The view repaints the changed areas apart: the animation and the time display, changed in
+// one tick far from each other, must not make it paint everything between them.
+TEST_F(ScreenFixture, ChangesFarApartStayApartAndOverlappingOnesJoin)
+{
+    screen.Add(MakePicture("far", {9000, 9000, 100, 100}));
+    (void)screen.TakeDirtyAreas();
+    screen("front").SetTop(120);   // 100,100 .. 500,420
+    screen("far").SetLeft(9050);   // 9000,9000 .. 9150,9100
+    screen("back").SetTop(150);    // overlaps front's area: joins it
+    const std::vector<TwipRect> areas = screen.TakeDirtyAreas();
+    ASSERT_EQ(areas.size(), 2U);
+    EXPECT_EQ(areas[0], (TwipRect{9000, 9000, 150, 100}));
+    EXPECT_EQ(areas[1], (TwipRect{100, 100, 600, 350}));
+    EXPECT_TRUE(screen.TakeDirtyAreas().empty());
+    EXPECT_FALSE(screen.TakeDirty());
+}
+
 TEST_F(ScreenFixture, ChangesMarkOldAndNewAreaDirtyAndNotifyOnce)
 {
     int notified = 0;
