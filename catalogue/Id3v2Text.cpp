@@ -10,7 +10,9 @@
 #include <taglib/tfile.h>
 
 #include <algorithm>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "catalogue/Genres.h"
 #include "catalogue/Probe.h"
@@ -54,12 +56,16 @@ public:
 protected:
     bool updateFrame(FrameHeader* header) const override
     {
-        // No other id becomes one of these in TagLib's conversion to 2.4, so the others need
-        // not be converted at all.
+        // One copy of the id (TagLib hands it out by value, and every copy allocates), compared
+        // as bytes. TagLib's own update converts nothing of these three in a 2.3 or 2.4 tag, so
+        // only the 2.2 ids (and the 2.2 frames iTunes writes into 2.3 tags, which TagLib hands
+        // over as version 2) go through it; no other id becomes one of these, so the others
+        // need not be converted at all.
         const TagLib::ByteVector id = header->frameID();
-        const bool wanted = id == "TIT2" || id == "TPE1" || id == "TCON" || id == "TT2" || id == "TP1" ||
-                            id == "TCO";
-        return wanted && TagLib::ID3v2::FrameFactory::updateFrame(header);
+        const std::string_view name(id.data(), id.size());
+        if (header->version() >= 3)
+            return name == "TIT2" || name == "TPE1" || name == "TCON";
+        return (name == "TT2" || name == "TP1" || name == "TCO") && TagLib::ID3v2::FrameFactory::updateFrame(header);
     }
 };
 
@@ -73,7 +79,8 @@ void TakeFields(const TagLib::ID3v2::Tag& tag, Id3v2Text& text)
         const auto* textFrame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame);
         if (textFrame == nullptr)
             continue;
-        const TagLib::ByteVector id = textFrame->frameID();
+        const TagLib::ByteVector frameId = textFrame->frameID();
+        const std::string_view id(frameId.data(), frameId.size());
         if (id == "TIT2" && !title) {
             title = true;
             const TagLib::StringList fields = textFrame->fieldList();
@@ -96,12 +103,20 @@ void TakeFields(const TagLib::ID3v2::Tag& tag, Id3v2Text& text)
     }
 }
 
-// The calling thread's buffer of tag bytes. TagLib shares a ByteVector's bytes between copies,
-// so the tag is parsed where it was read, and the buffer's memory serves file after file.
-TagLib::ByteVector& ThreadBuffer()
+// What the calling thread reads tags with, file after file: the buffer of tag bytes is the
+// stream's own data, so TagLib parses the tag where it was read, and neither the buffer's memory
+// nor the stream and file around it are made anew for each file.
+struct TagReader {
+    TagLib::ByteVectorStream stream{TagLib::ByteVector()};
+    TagBytes file{&stream};
+
+    TagLib::ByteVector& Buffer() { return *stream.data(); }
+};
+
+TagReader& ThreadReader()
 {
-    thread_local TagLib::ByteVector buffer;
-    return buffer;
+    thread_local TagReader reader;
+    return reader;
 }
 
 bool IsGenreNumber(const std::string& text) noexcept
@@ -131,7 +146,7 @@ std::optional<std::uint64_t> Id3v2TagLength(std::span<const std::uint8_t> head) 
 
 std::span<std::uint8_t> Id3v2ReadBuffer(std::size_t size)
 {
-    TagLib::ByteVector& buffer = ThreadBuffer();
+    TagLib::ByteVector& buffer = ThreadReader().Buffer();
     buffer.resize(static_cast<unsigned int>(size));
     return {reinterpret_cast<std::uint8_t*>(buffer.data()), size};
 }
@@ -139,21 +154,23 @@ std::span<std::uint8_t> Id3v2ReadBuffer(std::size_t size)
 Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes)
 {
     Id3v2Text text;
-    TagLib::ByteVector& buffer = ThreadBuffer();
-    const auto bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
-    tagBytes = std::min<std::size_t>(tagBytes, buffer.size());
-    if (!Id3v2TagLength(std::span(bytes, tagBytes)))
+    TagReader& reader = ThreadReader();
+    TagLib::ByteVector& buffer = reader.Buffer();
+    // The stream ends with the tag: TagLib looks behind it for a repeated tag.
+    if (tagBytes < buffer.size())
+        buffer.resize(static_cast<unsigned int>(tagBytes));
+    const auto bytes = reinterpret_cast<const std::uint8_t*>(std::as_const(buffer).data());
+    if (!Id3v2TagLength(std::span(bytes, buffer.size())))
         return text;
     // TagLib reads a tag's frames without its footer, and then takes the footer's size off them
     // once more, losing the last frame; without the flag it reads them all. The footer repeats
     // the header and holds nothing else.
     if (bytes[3] == 4)
         buffer[5] = static_cast<char>(buffer[5] & ~0x10);
-    // A view of the buffer, not a copy; it and all TagLib made of it are gone at the return,
-    // so the buffer is the thread's alone again.
-    TagLib::ByteVectorStream stream(buffer.mid(0, static_cast<unsigned int>(tagBytes)));
-    TagBytes file(&stream);
-    const TagLib::ID3v2::Tag id3v2(&file, 0, &CatalogueFrames::Instance());
+    // All TagLib makes of the buffer shares its bytes and is gone at the return, so the buffer
+    // is the thread's alone again for the next file.
+    reader.stream.seek(0);
+    const TagLib::ID3v2::Tag id3v2(&reader.file, 0, &CatalogueFrames::Instance());
     TakeFields(id3v2, text);
     return text;
 }
