@@ -3,6 +3,7 @@
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tbytevectorstream.h>
@@ -10,6 +11,8 @@
 #include <taglib/tfile.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -47,6 +50,8 @@ class CatalogueFrames final : public TagLib::ID3v2::FrameFactory {
     using FrameHeader = std::remove_pointer_t<decltype(HeaderOf(&CatalogueFrames::updateFrame))>;
 
 public:
+    using Header = FrameHeader;
+
     static const CatalogueFrames& Instance()
     {
         static const CatalogueFrames factory;
@@ -69,38 +74,108 @@ protected:
     }
 };
 
-// The first value of each of the three text frames, in one pass over the frames.
-void TakeFields(const TagLib::ID3v2::Tag& tag, Id3v2Text& text)
-{
+// Takes the first value of a title, lead artist or content type frame into `text`, from the
+// first frame of each id only.
+struct FieldsTaken {
     bool title = false;
     bool artist = false;
     bool genre = false;
-    for (const TagLib::ID3v2::Frame* frame : tag.frameList()) {
-        const auto* textFrame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame);
-        if (textFrame == nullptr)
-            continue;
-        const TagLib::ByteVector frameId = textFrame->frameID();
-        const std::string_view id(frameId.data(), frameId.size());
-        if (id == "TIT2" && !title) {
-            title = true;
-            const TagLib::StringList fields = textFrame->fieldList();
-            if (!fields.isEmpty())
-                text.title = CleanId3v2Text(fields.front().to8Bit(true));
-        } else if (id == "TPE1" && !artist) {
-            artist = true;
-            const TagLib::StringList fields = textFrame->fieldList();
-            if (!fields.isEmpty())
-                text.artist = CleanId3v2Text(fields.front().to8Bit(true));
-        } else if (id == "TCON" && !genre) {
-            genre = true;
-            // The first value that names a genre of the table: "(17)Rock" is "17" and "Rock".
-            for (const TagLib::String& field : textFrame->fieldList()) {
-                text.genreCode = GenreCodeOf(field.to8Bit(true));
-                if (text.genreCode != 255)
-                    break;
-            }
+};
+
+void TakeField(const TagLib::ID3v2::Frame& frame, Id3v2Text& text, FieldsTaken& taken)
+{
+    const auto* textFrame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(&frame);
+    if (textFrame == nullptr)
+        return;
+    const TagLib::ByteVector frameId = textFrame->frameID();
+    const std::string_view id(frameId.data(), frameId.size());
+    if (id == "TIT2" && !taken.title) {
+        taken.title = true;
+        const TagLib::StringList fields = textFrame->fieldList();
+        if (!fields.isEmpty())
+            text.title = CleanId3v2Text(fields.front().to8Bit(true));
+    } else if (id == "TPE1" && !taken.artist) {
+        taken.artist = true;
+        const TagLib::StringList fields = textFrame->fieldList();
+        if (!fields.isEmpty())
+            text.artist = CleanId3v2Text(fields.front().to8Bit(true));
+    } else if (id == "TCON" && !taken.genre) {
+        taken.genre = true;
+        // The first value that names a genre of the table: "(17)Rock" is "17" and "Rock".
+        for (const TagLib::String& field : textFrame->fieldList()) {
+            text.genreCode = GenreCodeOf(field.to8Bit(true));
+            if (text.genreCode != 255)
+                break;
         }
     }
+}
+
+// The three fields from a tag TagLib has read whole.
+void TakeFields(const TagLib::ID3v2::Tag& tag, Id3v2Text& text)
+{
+    FieldsTaken taken;
+    for (const TagLib::ID3v2::Frame* frame : tag.frameList())
+        TakeField(*frame, text, taken);
+}
+
+bool IsFrameIdCharacter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The three fields of a plain 2.3 or 2.4 tag (`tag`: the whole tag, header first), with TagLib
+// building only the three frames wanted. A reading of the whole tag costs TagLib a frame object,
+// its copies and a place in two lists for every frame, a cover picture as much as a title; here
+// the other frames are only measured, by TagLib's own frame header, and stepped over. The steps
+// are those of TagLib's reading of the tag; wherever TagLib would do more than step (a tag
+// unsynchronised or with an extended header, 2.2 frame ids, a frame id it would refuse, a frame
+// whose size it would refuse, an unsynchronised frame) nothing is returned and the tag is read
+// whole instead, so both ways give the same fields.
+std::optional<Id3v2Text> ReadWantedFrames(const TagLib::ByteVector& tag)
+{
+    using FrameHeader = CatalogueFrames::Header;
+    constexpr unsigned int kHeaderSize = 10;  // of the tag and of a 2.3 or 2.4 frame
+    const TagLib::ID3v2::Header header(tag.mid(0, kHeaderSize));
+    const unsigned int version = header.majorVersion();
+    if ((version != 3 && version != 4) || header.unsynchronisation() || header.extendedHeader() ||
+        header.footerPresent())
+        return std::nullopt;
+    // TagLib reads the tag's size or what there is of it.
+    const TagLib::ByteVector frames = tag.mid(kHeaderSize, header.tagSize());
+    const unsigned int length = frames.size();
+    if (length <= kHeaderSize)
+        return std::nullopt;
+    const char* bytes = frames.data();
+
+    Id3v2Text text;
+    FieldsTaken taken;
+    unsigned int position = 0;
+    while (position < length - kHeaderSize) {
+        if (bytes[position] == 0)
+            break;  // padding
+        if (!std::all_of(bytes + position, bytes + position + 4, IsFrameIdCharacter))
+            return std::nullopt;
+        const std::string_view id(bytes + position, 4);
+        const TagLib::ByteVector rest = frames.mid(position);
+        // A 2.4 frame's own unsynchronisation flag; TagLib decodes such a frame and measures it
+        // anew, so it is left to the whole reading.
+        if (version == 4 && (static_cast<unsigned char>(bytes[position + 9]) & 0x02) != 0)
+            return std::nullopt;
+        unsigned int frameSize = 0;
+        if (id == "TIT2" || id == "TPE1" || id == "TCON") {
+            const std::unique_ptr<TagLib::ID3v2::Frame> frame(CatalogueFrames::Instance().createFrame(rest, &header));
+            if (frame == nullptr)
+                return std::nullopt;
+            frameSize = frame->size();
+            TakeField(*frame, text, taken);
+        } else {
+            const FrameHeader frameHeader(rest, version);
+            frameSize = frameHeader.frameSize();
+            if (frameSize <= (frameHeader.dataLengthIndicator() ? 4U : 0U) || frameSize > rest.size())
+                return std::nullopt;
+        }
+        if (frameSize == 0)
+            return std::nullopt;
+        position += frameSize + kHeaderSize;
+    }
+    return text;
 }
 
 // What the calling thread reads tags with, file after file: the buffer of tag bytes is the
@@ -169,6 +244,8 @@ Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes)
         buffer[5] = static_cast<char>(buffer[5] & ~0x10);
     // All TagLib makes of the buffer shares its bytes and is gone at the return, so the buffer
     // is the thread's alone again for the next file.
+    if (std::optional<Id3v2Text> wanted = ReadWantedFrames(buffer))
+        return std::move(*wanted);
     reader.stream.seek(0);
     const TagLib::ID3v2::Tag id3v2(&reader.file, 0, &CatalogueFrames::Instance());
     TakeFields(id3v2, text);
