@@ -139,6 +139,28 @@ std::vector<Case> Cases()
         {"bit-rate index 15 behind the tag.mp3", AssembledTag(3, 0, kTitleArtist), false, Where::Damaged, "",
          "", 255, index15},
         {"not a tag version.mp3", AssembledTag(5, 0, kTitleArtist), true, Where::Id3v2},
+        // Frames other than the three are stepped over wherever they stand; a frame TagLib refuses
+        // (an id of other characters, a size past the end of the tag) ends the tag there.
+        {"other frames between.mp3",
+         AssembledTag(3, 0, Concat({Frame23("TALB", Latin1Text(TextBytes("Album"))),
+                                    Frame23("TIT2", Latin1Text(TextBytes("Between"))),
+                                    Frame23("TRCK", Latin1Text(TextBytes("7"))),
+                                    Frame23("TPE1", Latin1Text(TextBytes("Others"))),
+                                    Frame23("COMM", Bytes(300, 'c')), Frame23("TCON", Latin1Text(TextBytes("(9)")))})),
+         false, Where::Song, "Between", "Others", 9},
+        {"the first of two titles.mp3",
+         AssembledTag(4, 0, Concat({RenderedFrame("TIT2", "First"), RenderedFrame("TIT2", "Second")})),
+         false, Where::Song, "First", "", 255},
+        {"frame id of other characters.mp3",
+         AssembledTag(3, 0, Concat({Frame23("TIT2", Latin1Text(TextBytes("Before"))),
+                                    Frame23("Tal!", Latin1Text(TextBytes("odd"))),
+                                    Frame23("TPE1", Latin1Text(TextBytes("Unseen")))})),
+         false, Where::Song, "Before", "", 255},
+        {"frame past the end of the tag.mp3",
+         AssembledTag(3, 0, Concat({Frame23("TIT2", Latin1Text(TextBytes("Before"))),
+                                    Bytes{'T', 'A', 'L', 'B', 0, 0, 0x10, 0, 0, 0},
+                                    Frame23("TPE1", Latin1Text(TextBytes("Unseen")))})),
+         false, Where::Song, "Before", "", 255},
     };
 }
 
