@@ -1,6 +1,7 @@
 #include "catalogue/ProbePool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -15,10 +16,11 @@ std::size_t ProbePool::FilesInFlight(int helperThreads) noexcept
     return std::min<std::size_t>(8 * helpers, 256) + 1;
 }
 
-ProbePool::ProbePool(int helperThreads, const ProbeOptions& options)
+ProbePool::ProbePool(int helperThreads, const ProbeOptions& options, HelperStart start)
     : options_(options),
       slots_(FilesInFlight(helperThreads)),
-      wantedHelpers_(static_cast<std::size_t>(std::max(helperThreads, 0)))
+      wantedHelpers_(static_cast<std::size_t>(std::max(helperThreads, 0))),
+      storageWaits_(start == HelperStart::WhenFilesWait)
 {
     helpers_.reserve(wantedHelpers_);
 }
@@ -43,6 +45,25 @@ void ProbePool::Probe(Slot& slot) const noexcept
     }
 }
 
+void ProbePool::ProbeOnOwner(Slot& slot) noexcept
+{
+    if (storageWaits_) {
+        Probe(slot);
+        return;
+    }
+    // A probe from the file cache takes tens of microseconds; one that reads the storage takes
+    // hundreds or more. A few slow ones more than quick ones (a probe held up by other work on the
+    // machine now and then does not count) and the files are coming from the storage.
+    constexpr auto kSlowProbe = std::chrono::microseconds(250);
+    constexpr int kSlowProbesToStart = 4;
+    const auto start = std::chrono::steady_clock::now();
+    Probe(slot);
+    if (std::chrono::steady_clock::now() - start >= kSlowProbe)
+        storageWaits_ = ++slowProbes_ >= kSlowProbesToStart;
+    else
+        slowProbes_ = std::max(slowProbes_ - 1, 0);
+}
+
 void ProbePool::Submit(int directoryFd, const char* name)
 {
     // A helper is woken or started only when a few files wait for one. On a warm cache the
@@ -61,7 +82,7 @@ void ProbePool::Submit(int directoryFd, const char* name)
         ++tail_;
         const bool waiting = tail_ - claimed_ >= kWaitingToWake;
         wake = waiting && idleHelpers_ > 0;
-        start = waiting && idleHelpers_ == 0;
+        start = waiting && idleHelpers_ == 0 && storageWaits_;
     }
     if (wake)
         work_.notify_one();
@@ -89,7 +110,7 @@ ProbeResult ProbePool::TakeOldest()
         // No helper has taken it: probing it here is sooner than waking one.
         ++claimed_;
         lock.unlock();
-        Probe(slot);
+        ProbeOnOwner(slot);
         lock.lock();
         slot.done = true;
     }

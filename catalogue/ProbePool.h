@@ -24,11 +24,19 @@
 
 namespace reduduz {
 
+/// When helpers are started.
+enum class HelperStart {
+    WhenFilesWait,     ///< whenever several files wait for a prober
+    WhenStorageWaits,  ///< likewise, but only once the owner's own probes are seen waiting on the
+                       ///< storage: on a warm file cache a probe is work for the processor, which
+                       ///< the owner alone does best (helpers add hand-overs and compete with it)
+};
+
 class ProbePool {
 public:
-    /// Up to `helperThreads` helpers (0: the owner probes alone); every file is probed with
-    /// `options`.
-    ProbePool(int helperThreads, const ProbeOptions& options);
+    /// Up to `helperThreads` helpers (0: the owner probes alone), started as `start` says; every
+    /// file is probed with `options`.
+    ProbePool(int helperThreads, const ProbeOptions& options, HelperStart start = HelperStart::WhenFilesWait);
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
     /// Stops the helpers after the file each is probing; results not taken are dropped.
@@ -64,12 +72,17 @@ private:
     };
 
     void Probe(Slot& slot) const noexcept;
+    void ProbeOnOwner(Slot& slot) noexcept;
     void StartHelperIfUseful();
     void HelperLoop();
 
     const ProbeOptions options_;      // set before any helper starts, read by all
     std::vector<Slot> slots_;         // file number n lives in slots_[n % size]
     std::size_t wantedHelpers_;
+    // Owner thread only: whether helpers may be started, and the owner's slow probes less its
+    // quick ones (never below 0) until then.
+    bool storageWaits_;
+    int slowProbes_ = 0;
 
     // Counters of files handed in: [head_, claimed_) are being probed or done, [claimed_, tail_)
     // wait for a prober. Written only under mutex_; Full() and Empty() read them on the owner

@@ -170,7 +170,14 @@ void JoinPath(std::string& out, std::string_view directory, std::string_view nam
 // the helpers open its files relative to it.
 class Scanner {
 public:
-    Scanner(ScanTarget& target, int helperThreads) : target_(target), pool_(helperThreads, target.probeOptions) {}
+    // With its own choice of helpers the scan starts them only when the files come from the
+    // storage; a count that is given is started as files wait, warm cache or not.
+    Scanner(ScanTarget& target, int helperThreads)
+        : target_(target),
+          pool_(helperThreads, target.probeOptions,
+                target.probeThreads ? HelperStart::WhenFilesWait : HelperStart::WhenStorageWaits)
+    {
+    }
 
     // Lists `directory` and hands its files to the pool; false when it cannot be entered. With
     // `subdirectories`, that gets the names of its subdirectories.
