@@ -7,6 +7,8 @@
 // flight than the helpers can use. A helper is woken, or started up to the number asked for,
 // only when several files wait for one: on a warm file cache the owner and a few helpers keep up
 // without a wake per file, on a cold one the files pile up and every helper waits on the disk.
+// With HelperStart::WhenStorageWaits none is started before the owner's own probes are seen
+// waiting on the storage, so a scan of a warm cache is the owner's alone.
 // When the oldest file is not yet taken by a helper, the owner probes it itself instead of
 // waiting, so with no helpers at all the files are probed one after the other on the owner thread.
 //
