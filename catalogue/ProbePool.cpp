@@ -51,10 +51,11 @@ void ProbePool::ProbeOnOwner(Slot& slot) noexcept
         Probe(slot);
         return;
     }
-    // A probe from the file cache takes tens of microseconds; one that reads the storage takes
-    // hundreds or more. A few slow ones more than quick ones (a probe held up by other work on the
+    // A probe from the file cache takes some microseconds (tens with the ID3v2 text); one that
+    // reads the storage waits for one read or more, a hundred microseconds or more on a fast
+    // disk, milliseconds on a spinning one or a share. A few slow ones more than quick ones (a probe held up by other work on the
     // machine now and then does not count) and the files are coming from the storage.
-    constexpr auto kSlowProbe = std::chrono::microseconds(250);
+    constexpr auto kSlowProbe = std::chrono::microseconds(100);
     constexpr int kSlowProbesToStart = 4;
     const auto start = std::chrono::steady_clock::now();
     Probe(slot);
