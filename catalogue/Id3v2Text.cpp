@@ -74,14 +74,57 @@ protected:
     }
 };
 
-// Takes the first value of a title, lead artist or content type frame into `text`, from the
-// first frame of each id only.
+// Which of the three fields have been taken: the first frame of each id counts.
 struct FieldsTaken {
     bool title = false;
     bool artist = false;
     bool genre = false;
 };
 
+// The first value of a text frame as the catalogue keeps it (UTF-8, cleaned).
+std::string FirstValue(const TagLib::StringList& fields)
+{
+    if (fields.isEmpty())
+        return {};
+    const TagLib::ByteVector utf8 = fields.front().data(TagLib::String::UTF8);
+    return CleanId3v2Text(std::string_view(utf8.data(), utf8.size()));
+}
+
+// The first value of a content type that names a genre of the table: "(17)Rock" is "17" and
+// "Rock" by then.
+std::uint8_t GenreOf(const TagLib::StringList& fields)
+{
+    for (const TagLib::String& field : fields) {
+        const TagLib::ByteVector utf8 = field.data(TagLib::String::UTF8);
+        const std::uint8_t code = GenreCodeOf(std::string_view(utf8.data(), utf8.size()));
+        if (code != 255)
+            return code;
+    }
+    return 255;
+}
+
+// Whether TagLib's frame factory leaves the values of a content type as they are, or as
+// GenreOf reads them the same: it splits a value that begins with "(" ("(17)Rock" to "17" and
+// "Rock", "(Rock)" to nothing); a number in brackets alone ("(17)") gives the genre of "17" either
+// way (a number past the table none either way).
+bool TagLibKeepsGenres(const TagLib::StringList& fields)
+{
+    for (const TagLib::String& field : fields) {
+        if (field.isEmpty() || field[0] != L'(')
+            continue;
+        const unsigned int size = field.size();
+        if (size < 3 || field[size - 1] != L')')
+            return false;
+        for (unsigned int i = 1; i + 1 < size; ++i) {
+            if (field[i] < L'0' || field[i] > L'9')
+                return false;
+        }
+    }
+    return true;
+}
+
+// Takes the first value of a title, lead artist or content type frame into `text`, from the
+// first frame of each id only.
 void TakeField(const TagLib::ID3v2::Frame& frame, Id3v2Text& text, FieldsTaken& taken)
 {
     const auto* textFrame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(&frame);
@@ -91,22 +134,13 @@ void TakeField(const TagLib::ID3v2::Frame& frame, Id3v2Text& text, FieldsTaken& 
     const std::string_view id(frameId.data(), frameId.size());
     if (id == "TIT2" && !taken.title) {
         taken.title = true;
-        const TagLib::StringList fields = textFrame->fieldList();
-        if (!fields.isEmpty())
-            text.title = CleanId3v2Text(fields.front().to8Bit(true));
+        text.title = FirstValue(textFrame->fieldList());
     } else if (id == "TPE1" && !taken.artist) {
         taken.artist = true;
-        const TagLib::StringList fields = textFrame->fieldList();
-        if (!fields.isEmpty())
-            text.artist = CleanId3v2Text(fields.front().to8Bit(true));
+        text.artist = FirstValue(textFrame->fieldList());
     } else if (id == "TCON" && !taken.genre) {
         taken.genre = true;
-        // The first value that names a genre of the table: "(17)Rock" is "17" and "Rock".
-        for (const TagLib::String& field : textFrame->fieldList()) {
-            text.genreCode = GenreCodeOf(field.to8Bit(true));
-            if (text.genreCode != 255)
-                break;
-        }
+        text.genreCode = GenreOf(textFrame->fieldList());
     }
 }
 
@@ -118,75 +152,141 @@ void TakeFields(const TagLib::ID3v2::Tag& tag, Id3v2Text& text)
         TakeField(*frame, text, taken);
 }
 
+// TagLib's text frame, kept by a thread and given the field bytes of one title or artist frame
+// after another: it splits and decodes them as it does in a frame of its own making, without
+// the header, the copies and the frame object TagLib makes around each.
+class TextFields final : public TagLib::ID3v2::TextIdentificationFrame {
+public:
+    TextFields() : TextIdentificationFrame(TagLib::ByteVector("TIT2", 4), TagLib::String::Latin1) {}
+
+    /// The values of a frame whose field bytes (the encoding byte first) are `fields`.
+    TagLib::StringList Parse(const TagLib::ByteVector& fields)
+    {
+        // TagLib leaves a frame of fewer bytes without values (and would leave this one with
+        // the last frame's).
+        if (fields.size() < 2)
+            return {};
+        parseFields(fields);
+        return fieldList();
+    }
+};
+
+constexpr unsigned int kHeaderSize = 10;  // of the tag and of a 2.3 or 2.4 frame
+
 bool IsFrameIdCharacter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// The three fields of a plain 2.3 or 2.4 tag (`tag`: the whole tag, header first), with TagLib
-// building only the three frames wanted. A reading of the whole tag costs TagLib a frame object,
+std::uint32_t PlainSize(const unsigned char* bytes) noexcept
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           bytes[3];
+}
+
+// What the calling thread reads tags with, file after file: the buffer of tag bytes is the
+// stream's own data, so TagLib parses the tag where it was read, and neither the buffer's memory
+// nor the stream, file and frames around it are made anew for each file.
+struct TagReader {
+    TagLib::ByteVectorStream stream{TagLib::ByteVector()};
+    TagBytes file{&stream};
+    TagLib::ID3v2::Header tagHeader;  ///< for TagLib's frames: the version of the tag at hand
+    TextFields textFields;
+
+    TagLib::ByteVector& Buffer() { return *stream.data(); }
+};
+
+// The three fields of a plain 2.3 or 2.4 tag at the start of the reader's buffer (`length`
+// bytes of frames behind its header, the tag's size or what was read of it), with TagLib decoding
+// the text of the three frames wanted. A reading of the whole tag costs TagLib a frame object,
 // its copies and a place in two lists for every frame, a cover picture as much as a title; here
-// the other frames are only measured, by TagLib's own frame header, and stepped over. The steps
-// are those of TagLib's reading of the tag; wherever TagLib would do more than step (a tag
-// unsynchronised or with an extended header, 2.2 frame ids, a frame id it would refuse, a frame
-// whose size it would refuse, an unsynchronised frame) nothing is returned and the tag is read
-// whole instead, so both ways give the same fields.
-std::optional<Id3v2Text> ReadWantedFrames(const TagLib::ByteVector& tag)
+// the frames are stepped over by their sizes, and only the wanted ones go to TagLib.
+//
+// The steps are those of TagLib's reading of the tag (padding ends the frames, a frame it would
+// refuse ends the tag). A frame size is read here where it is a plain number: always in 2.3, and
+// in 2.4 when it is synchsafe and below 128, where TagLib's correction for sizes that iTunes
+// writes unsynchsafe cannot apply; other 2.4 sizes are measured by TagLib's own frame header.
+// Title and artist frames without flags go to TagLib's text frame as their field bytes; a
+// content type, or a frame compressed, encrypted, grouped or with a data length, is built by
+// TagLib's frame factory from its whole bytes (TagLib also splits "(17)Rock" there). Wherever
+// TagLib would do more than step - a tag unsynchronised or with an extended header, 2.2 frame
+// ids, an id or a size it would refuse, a frame unsynchronised on its own - nothing is returned
+// and the tag is read whole instead, so both ways give the same fields.
+std::optional<Id3v2Text> ReadWantedFrames(TagReader& reader, unsigned int length)
 {
     using FrameHeader = CatalogueFrames::Header;
-    constexpr unsigned int kHeaderSize = 10;  // of the tag and of a 2.3 or 2.4 frame
-    const TagLib::ID3v2::Header header(tag.mid(0, kHeaderSize));
-    const unsigned int version = header.majorVersion();
-    if ((version != 3 && version != 4) || header.unsynchronisation() || header.extendedHeader() ||
-        header.footerPresent())
+    const TagLib::ByteVector& buffer = reader.Buffer();
+    const auto* tag = reinterpret_cast<const unsigned char*>(buffer.data());
+    const unsigned int version = tag[3];
+    const unsigned char flags = tag[5];
+    constexpr unsigned char kUnsynchronised = 0x80;
+    constexpr unsigned char kExtendedHeader = 0x40;
+    if ((version != 3 && version != 4) || (flags & (kUnsynchronised | kExtendedHeader)) != 0 ||
+        length <= kHeaderSize)
         return std::nullopt;
-    // TagLib reads the tag's size or what there is of it.
-    const TagLib::ByteVector frames = tag.mid(kHeaderSize, header.tagSize());
-    const unsigned int length = frames.size();
-    if (length <= kHeaderSize)
-        return std::nullopt;
-    const char* bytes = frames.data();
+    reader.tagHeader.setMajorVersion(version);
+    const unsigned char* frames = tag + kHeaderSize;
 
     Id3v2Text text;
     FieldsTaken taken;
     unsigned int position = 0;
     while (position < length - kHeaderSize) {
-        if (bytes[position] == 0)
+        const unsigned char* frame = frames + position;
+        const unsigned int rest = length - position;  // what TagLib hands a frame: up to the end
+        if (frame[0] == 0)
             break;  // padding
-        if (!std::all_of(bytes + position, bytes + position + 4, IsFrameIdCharacter))
+        if (!std::all_of(frame, frame + 4, [](unsigned char c) { return IsFrameIdCharacter(static_cast<char>(c)); }))
             return std::nullopt;
-        const std::string_view id(bytes + position, 4);
-        const TagLib::ByteVector rest = frames.mid(position);
-        // A 2.4 frame's own unsynchronisation flag; TagLib decodes such a frame and measures it
-        // anew, so it is left to the whole reading.
-        if (version == 4 && (static_cast<unsigned char>(bytes[position + 9]) & 0x02) != 0)
+        const std::string_view id(reinterpret_cast<const char*>(frame), 4);
+        const unsigned char frameFlags = frame[9];
+        // 2.4: unsynchronised (TagLib decodes such a frame and measures it anew), and data length
+        // indicator; 2.3 has neither.
+        if (version == 4 && (frameFlags & 0x02) != 0)
             return std::nullopt;
-        unsigned int frameSize = 0;
-        if (id == "TIT2" || id == "TPE1" || id == "TCON") {
-            const std::unique_ptr<TagLib::ID3v2::Frame> frame(CatalogueFrames::Instance().createFrame(rest, &header));
-            if (frame == nullptr)
-                return std::nullopt;
-            frameSize = frame->size();
-            TakeField(*frame, text, taken);
+        const bool dataLength = version == 4 && (frameFlags & 0x01) != 0;
+        std::uint64_t frameSize = 0;
+        if (version == 3) {
+            frameSize = PlainSize(frame + 4);
+        } else if (frame[4] < 0x80 && frame[5] < 0x80 && frame[6] < 0x80 && frame[7] < 0x80 &&
+                   (frame[4] | frame[5] | frame[6]) == 0) {
+            frameSize = frame[7];
         } else {
-            const FrameHeader frameHeader(rest, version);
-            frameSize = frameHeader.frameSize();
-            if (frameSize <= (frameHeader.dataLengthIndicator() ? 4U : 0U) || frameSize > rest.size())
-                return std::nullopt;
+            frameSize = FrameHeader(buffer.mid(kHeaderSize + position, rest), version).frameSize();
         }
-        if (frameSize == 0)
+        if (frameSize <= (dataLength ? 4U : 0U) || frameSize > rest)
             return std::nullopt;
-        position += frameSize + kHeaderSize;
+
+        const bool title = id == "TIT2" && !taken.title;
+        const bool artist = id == "TPE1" && !taken.artist;
+        const bool genre = id == "TCON" && !taken.genre;
+        // Flags of 2.3 (compression, encryption, grouping) and 2.4 (grouping, compression,
+        // encryption, data length) that change what the field bytes are.
+        const bool plainFields = (frameFlags & (version == 3 ? 0xE0 : 0x4D)) == 0;
+        if (title || artist || genre) {
+            bool byFactory = !plainFields;
+            if (plainFields) {
+                const auto fieldBytes = static_cast<unsigned int>(std::min<std::uint64_t>(frameSize, rest - kHeaderSize));
+                const TagLib::StringList fields =
+                    reader.textFields.Parse(buffer.mid(kHeaderSize + position + kHeaderSize, fieldBytes));
+                if (title || artist) {
+                    (title ? taken.title : taken.artist) = true;
+                    (title ? text.title : text.artist) = FirstValue(fields);
+                } else if (TagLibKeepsGenres(fields)) {
+                    taken.genre = true;
+                    text.genreCode = GenreOf(fields);
+                } else {
+                    byFactory = true;
+                }
+            }
+            if (byFactory) {
+                const std::unique_ptr<TagLib::ID3v2::Frame> frameObject(CatalogueFrames::Instance().createFrame(
+                    buffer.mid(kHeaderSize + position, rest), &reader.tagHeader));
+                if (frameObject == nullptr || frameObject->size() != frameSize)
+                    return std::nullopt;
+                TakeField(*frameObject, text, taken);
+            }
+        }
+        position += static_cast<unsigned int>(frameSize) + kHeaderSize;
     }
     return text;
 }
-
-// What the calling thread reads tags with, file after file: the buffer of tag bytes is the
-// stream's own data, so TagLib parses the tag where it was read, and neither the buffer's memory
-// nor the stream and file around it are made anew for each file.
-struct TagReader {
-    TagLib::ByteVectorStream stream{TagLib::ByteVector()};
-    TagBytes file{&stream};
-
-    TagLib::ByteVector& Buffer() { return *stream.data(); }
-};
 
 TagReader& ThreadReader()
 {
@@ -235,16 +335,21 @@ Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes)
     if (tagBytes < buffer.size())
         buffer.resize(static_cast<unsigned int>(tagBytes));
     const auto bytes = reinterpret_cast<const std::uint8_t*>(std::as_const(buffer).data());
-    if (!Id3v2TagLength(std::span(bytes, buffer.size())))
+    const std::optional<std::uint64_t> tagLength = Id3v2TagLength(std::span(bytes, buffer.size()));
+    if (!tagLength)
         return text;
     // TagLib reads a tag's frames without its footer, and then takes the footer's size off them
     // once more, losing the last frame; without the flag it reads them all. The footer repeats
     // the header and holds nothing else.
-    if (bytes[3] == 4)
+    std::uint64_t tagSize = *tagLength - kHeaderSize;
+    if (bytes[3] == 4 && (bytes[5] & 0x10) != 0) {
         buffer[5] = static_cast<char>(buffer[5] & ~0x10);
+        tagSize -= kHeaderSize;
+    }
     // All TagLib makes of the buffer shares its bytes and is gone at the return, so the buffer
     // is the thread's alone again for the next file.
-    if (std::optional<Id3v2Text> wanted = ReadWantedFrames(buffer))
+    const auto frameBytes = static_cast<unsigned int>(std::min<std::uint64_t>(tagSize, buffer.size() - kHeaderSize));
+    if (std::optional<Id3v2Text> wanted = ReadWantedFrames(reader, frameBytes))
         return std::move(*wanted);
     reader.stream.seek(0);
     const TagLib::ID3v2::Tag id3v2(&reader.file, 0, &CatalogueFrames::Instance());
@@ -252,32 +357,33 @@ Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes)
     return text;
 }
 
-std::string CleanId3v2Text(const std::string& utf8)
+std::string CleanId3v2Text(std::string_view text)
 {
-    std::string_view text(utf8);
     text = text.substr(0, text.find('\0'));
     text = text.substr(0, PrefixBytes(text, FieldCharacters));
-    std::string cleaned;
-    cleaned.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        // U+0080 .. U+009F: a Latin-1 frame's bytes 0x80 .. 0x9F, which writers mean as
-        // Windows-1252, as in an ID3v1 tag.
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
-            static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-            cleaned += Windows1252ToUtf8(text.substr(i + 1, 1));
-            ++i;
-        } else {
-            cleaned += c == '&' ? '+' : static_cast<char>(c);
+    // Spaces first and last go; cleaning makes no spaces and takes none away.
+    const std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string_view::npos)
+        return {};
+    text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+    std::string cleaned(text);
+    for (std::size_t i = 0; i < cleaned.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cleaned[i]);
+        if (c == '&') {
+            cleaned[i] = '+';
+        } else if (c == 0xC2 && i + 1 < cleaned.size() && static_cast<unsigned char>(cleaned[i + 1]) <= 0x9F &&
+                   static_cast<unsigned char>(cleaned[i + 1]) >= 0x80) {
+            // U+0080 .. U+009F: a Latin-1 frame's bytes 0x80 .. 0x9F, which writers mean as
+            // Windows-1252, as in an ID3v1 tag.
+            const std::string meant = Windows1252ToUtf8(cleaned.substr(i + 1, 1));
+            cleaned.replace(i, 2, meant);
+            i += meant.size() - 1;
         }
     }
-    const std::size_t begin = cleaned.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return {};
-    return cleaned.substr(begin, cleaned.find_last_not_of(' ') - begin + 1);
+    return cleaned;
 }
 
-std::uint8_t GenreCodeOf(const std::string& contentType)
+std::uint8_t GenreCodeOf(std::string_view contentType)
 {
     std::string text = CleanId3v2Text(contentType);
     if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
@@ -291,7 +397,7 @@ std::uint8_t GenreCodeOf(const std::string& contentType)
             return static_cast<std::uint8_t>(g);
     }
     // The usual spellings of the same genres ("R&B", "Psychedelic"), from TagLib's table.
-    const int index = TagLib::ID3v1::genreIndex(TagLib::String(contentType, TagLib::String::UTF8));
+    const int index = TagLib::ID3v1::genreIndex(TagLib::String(std::string(contentType), TagLib::String::UTF8));
     return index >= 0 && index < GenreCount ? static_cast<std::uint8_t>(index) : 255;
 }
 

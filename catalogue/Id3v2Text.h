@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace reduduz {
 
@@ -40,10 +41,10 @@ struct Id3v2Text {
 /// A text frame's first value as the catalogue keeps tag text: cut before its first zero, cut
 /// to 30 characters, C1 control characters read as the Windows-1252 characters that Latin-1
 /// writers meant, every "&" replaced by "+", spaces removed at both ends.
-[[nodiscard]] std::string CleanId3v2Text(const std::string& utf8);
+[[nodiscard]] std::string CleanId3v2Text(std::string_view utf8);
 
 /// The genre code that a content type names: a number of the genre table ("17", "(17)"), or
 /// one of its names, case ignored (also the usual spellings "R&B", "Rock & Roll"); else 255.
-[[nodiscard]] std::uint8_t GenreCodeOf(const std::string& contentType);
+[[nodiscard]] std::uint8_t GenreCodeOf(std::string_view contentType);
 
 }  // namespace reduduz
