@@ -79,14 +79,26 @@ inline Bytes Frame22(const char* id, const Bytes& data)
     return frame;
 }
 
-/// An ID3v2.3 frame: four-letter id, four-byte size, two flag bytes, then the data.
-inline Bytes Frame23(const char* id, const Bytes& data)
+/// An ID3v2.3 frame: four-letter id, four-byte size, two flag bytes (the second `flags`), then
+/// the data.
+inline Bytes Frame23(const char* id, const Bytes& data, std::uint8_t flags = 0)
 {
     Bytes frame(id, id + 4);
     for (int shift = 24; shift >= 0; shift -= 8)
         frame.push_back(static_cast<std::uint8_t>(data.size() >> shift));
     frame.push_back(0);
+    frame.push_back(flags);
+    frame.insert(frame.end(), data.begin(), data.end());
+    return frame;
+}
+
+/// An ID3v2.4 frame: as 2.3, with a synchsafe size.
+inline Bytes Frame24(const char* id, const Bytes& data, std::uint8_t flags = 0)
+{
+    Bytes frame(id, id + 4);
+    AppendSynchsafe(frame, data.size());
     frame.push_back(0);
+    frame.push_back(flags);
     frame.insert(frame.end(), data.begin(), data.end());
     return frame;
 }

@@ -198,6 +198,91 @@ TEST_F(Id3v2Library, WithTheOptionListsSongsByEitherTag)
     }
 }
 
+// A plain tag's frames are stepped over and only the wanted ones go to TagLib; a tag flagged
+// unsynchronised is read whole by TagLib. Each case is written both ways and must give the same
+// fields, among them content types TagLib splits ("(31)Trance"), flagged frames, and 2.4 sizes
+// TagLib corrects.
+TEST(Id3v2Probe, SteppedTagsGiveTheFieldsOfWholeReadings)
+{
+    struct StepCase {
+        const char* name;
+        std::uint8_t major;
+        Bytes body;  ///< the frames
+        std::string title;
+        std::string artist;
+        int genre;
+    };
+    const auto latin1 = [](const char* id, const Bytes& text) { return Frame23(id, Latin1Text(text)); };
+    const auto values = [](std::initializer_list<const char*> texts) {
+        Bytes out;
+        for (const char* text : texts) {
+            if (!out.empty())
+                out.push_back(0);
+            const Bytes bytes = TextBytes(text);
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        return out;
+    };
+    const Bytes title = latin1("TIT2", TextBytes("Song"));
+    const Bytes utf16Title{1, 0xFF, 0xFE, 0xDC, 0, 'b', 0, 'e', 0, 'r', 0, 0, 0, 0xFF, 0xFE, '2', 0};
+    Bytes measured{0, 0, 0, 9};  // a data length before the fields
+    const Bytes measuredText = Latin1Text(TextBytes("Measured"));
+    measured.insert(measured.end(), measuredText.begin(), measuredText.end());
+    // 0x100 bytes, 0x80 when read as synchsafe, where zeros would end the frames as padding.
+    const Bytes plainSized = Frame23("COMM", Concat({Bytes(128, 'c'), Bytes(128, 0)}));
+
+    const std::vector<StepCase> cases = {
+        {"bracketed number and name", 3, Concat({title, latin1("TCON", TextBytes("(31)Trance"))}), "Song", "", 31},
+        {"name in brackets", 3, Concat({title, latin1("TCON", TextBytes("(Rock)"))}), "Song", "", 255},
+        {"number past the table, then a name", 3, Concat({title, latin1("TCON", TextBytes("(200)Jazz"))}), "Song",
+         "", 8},
+        {"bracketed number with zeros", 3, Concat({title, latin1("TCON", TextBytes("(0017)"))}), "Song", "", 255},
+        {"two bracketed numbers", 3, Concat({title, latin1("TCON", TextBytes("(31)(9)"))}), "Song", "", 31},
+        {"several values", 4,
+         Concat({Frame24("TIT2", Latin1Text(values({"First", "Second"}))),
+                 Frame24("TCON", Latin1Text(values({"Unknown", "Jazz"})))}),
+         "First", "", 8},
+        {"UTF-16 values", 3, Frame23("TIT2", utf16Title), "\u00DCber", "", 255},
+        {"title of the encoding byte alone", 3, Concat({Frame23("TIT2", Bytes{0}), latin1("TPE1", TextBytes("Artist"))}),
+         "", "Artist", 255},
+        {"grouped title", 3, Frame23("TIT2", Concat({Bytes{0}, Latin1Text(TextBytes("Grouped"))}), 0x20), "Grouped",
+         "", 255},
+        {"data length indicator", 4, Frame24("TIT2", measured, 0x01), "Measured", "", 255},
+        {"2.4 frame of more than 127 bytes", 4,
+         Concat({Frame24("COMM", Bytes(300, 'c')), Frame24("TIT2", Latin1Text(TextBytes("Behind")))}), "Behind", "",
+         255},
+        {"2.4 size written plain", 4, Concat({plainSized, Frame24("TIT2", Latin1Text(TextBytes("Behind")))}),
+         "Behind", "", 255},
+    };
+    TempDir dir;
+    for (const StepCase& c : cases) {
+        // A 2.4 tag's unsynchronisation is undone frame by frame; these bodies need none.
+        if (c.major == 4) {
+            ASSERT_EQ(std::count(c.body.begin(), c.body.end(), 0xFF), 0) << c.name;
+        }
+        const Bytes whole = c.major == 3 ? Unsynchronised(c.body) : c.body;
+        for (const auto& [suffix, tag] : {std::pair{" stepped.mp3", AssembledTag(c.major, 0, c.body)},
+                                          std::pair{" whole.mp3", AssembledTag(c.major, 0x80, whole)}})
+            WriteFile(dir.path() / (std::string(c.name) + suffix), tag.size() + 100'000, Concat({tag, FrameHead()}), {});
+    }
+    const Found found = ScanWith(dir, true, 0);
+    for (const StepCase& c : cases) {
+        for (const char* suffix : {" stepped.mp3", " whole.mp3"}) {
+            const std::string name = std::string(c.name) + suffix;
+            SCOPED_TRACE(name);
+            if (c.title.empty() && c.artist.empty()) {
+                EXPECT_EQ(found.where.at(name), Where::Untagged);
+                continue;
+            }
+            ASSERT_TRUE(found.songs.contains(name));
+            const Song& song = found.songs.at(name);
+            EXPECT_EQ(song.title, c.title);
+            EXPECT_EQ(song.artist, c.artist);
+            EXPECT_EQ(song.genreCode, c.genre);
+        }
+    }
+}
+
 // Without the option nothing changes: a tagged file that begins with "ID3" is an ID3v2 problem,
 // a file without an ID3v1 tag is untagged.
 TEST_F(Id3v2Library, WithoutTheOptionListsAsBefore)
