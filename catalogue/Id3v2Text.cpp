@@ -27,6 +27,34 @@ namespace {
 
 constexpr std::size_t FieldCharacters = 30;
 
+// Cleans tag text as CleanId3v2Text tells, where it stands.
+void CleanInPlace(std::string& text)
+{
+    text.resize(std::min(text.find('\0'), text.size()));
+    text.resize(PrefixBytes(text, FieldCharacters));
+    // Spaces first and last go; cleaning makes no spaces and takes none away.
+    const std::size_t last = text.find_last_not_of(' ');
+    if (last == std::string::npos) {
+        text.clear();
+        return;
+    }
+    text.resize(last + 1);
+    text.erase(0, text.find_first_not_of(' '));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '&') {
+            text[i] = '+';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            // U+0080 .. U+009F: a Latin-1 frame's bytes 0x80 .. 0x9F, which writers mean as
+            // Windows-1252, as in an ID3v1 tag.
+            const std::string meant = Windows1252ToUtf8(text.substr(i + 1, 1));
+            text.replace(i, 2, meant);
+            i += meant.size() - 1;
+        }
+    }
+}
+
 // TagLib reads a tag through a File; this one serves the bytes the probe has read and is
 // nothing else (no audio, no saving).
 class TagBytes final : public TagLib::File {
@@ -81,13 +109,24 @@ struct FieldsTaken {
     bool genre = false;
 };
 
+// A value as UTF-8: one of ASCII characters alone (most titles and names) as its characters are,
+// any other as TagLib converts it.
+std::string Utf8Of(const TagLib::String& value)
+{
+    if (std::all_of(value.begin(), value.end(), [](wchar_t c) { return c >= 0 && c < 0x80; }))
+        return std::string(value.begin(), value.end());
+    const TagLib::ByteVector utf8 = value.data(TagLib::String::UTF8);
+    return std::string(utf8.data(), utf8.size());
+}
+
 // The first value of a text frame as the catalogue keeps it (UTF-8, cleaned).
 std::string FirstValue(const TagLib::StringList& fields)
 {
     if (fields.isEmpty())
         return {};
-    const TagLib::ByteVector utf8 = fields.front().data(TagLib::String::UTF8);
-    return CleanId3v2Text(std::string_view(utf8.data(), utf8.size()));
+    std::string text = Utf8Of(fields.front());
+    CleanInPlace(text);
+    return text;
 }
 
 // The first value of a content type that names a genre of the table: "(17)Rock" is "17" and
@@ -95,8 +134,7 @@ std::string FirstValue(const TagLib::StringList& fields)
 std::uint8_t GenreOf(const TagLib::StringList& fields)
 {
     for (const TagLib::String& field : fields) {
-        const TagLib::ByteVector utf8 = field.data(TagLib::String::UTF8);
-        const std::uint8_t code = GenreCodeOf(std::string_view(utf8.data(), utf8.size()));
+        const std::uint8_t code = GenreCodeOf(Utf8Of(field));
         if (code != 255)
             return code;
     }
@@ -294,7 +332,7 @@ TagReader& ThreadReader()
     return reader;
 }
 
-bool IsGenreNumber(const std::string& text) noexcept
+bool IsGenreNumber(std::string_view text) noexcept
 {
     return !text.empty() && text.size() <= 3 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -359,37 +397,22 @@ Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes)
 
 std::string CleanId3v2Text(std::string_view text)
 {
-    text = text.substr(0, text.find('\0'));
-    text = text.substr(0, PrefixBytes(text, FieldCharacters));
-    // Spaces first and last go; cleaning makes no spaces and takes none away.
-    const std::size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string_view::npos)
-        return {};
-    text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
     std::string cleaned(text);
-    for (std::size_t i = 0; i < cleaned.size(); ++i) {
-        const auto c = static_cast<unsigned char>(cleaned[i]);
-        if (c == '&') {
-            cleaned[i] = '+';
-        } else if (c == 0xC2 && i + 1 < cleaned.size() && static_cast<unsigned char>(cleaned[i + 1]) <= 0x9F &&
-                   static_cast<unsigned char>(cleaned[i + 1]) >= 0x80) {
-            // U+0080 .. U+009F: a Latin-1 frame's bytes 0x80 .. 0x9F, which writers mean as
-            // Windows-1252, as in an ID3v1 tag.
-            const std::string meant = Windows1252ToUtf8(cleaned.substr(i + 1, 1));
-            cleaned.replace(i, 2, meant);
-            i += meant.size() - 1;
-        }
-    }
+    CleanInPlace(cleaned);
     return cleaned;
 }
 
 std::uint8_t GenreCodeOf(std::string_view contentType)
 {
-    std::string text = CleanId3v2Text(contentType);
+    std::string cleaned(contentType);
+    CleanInPlace(cleaned);
+    std::string_view text(cleaned);
     if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
         text = text.substr(1, text.size() - 2);
     if (IsGenreNumber(text)) {
-        const int number = std::stoi(text);
+        int number = 0;
+        for (const char digit : text)
+            number = number * 10 + (digit - '0');
         return number < GenreCount ? static_cast<std::uint8_t>(number) : 255;
     }
     for (int g = 0; g < GenreCount; ++g) {
