@@ -190,9 +190,9 @@ void TakeFields(const TagLib::ID3v2::Tag& tag, Id3v2Text& text)
         TakeField(*frame, text, taken);
 }
 
-// TagLib's text frame, kept by a thread and given the field bytes of one title or artist frame
-// after another: it splits and decodes them as it does in a frame of its own making, without
-// the header, the copies and the frame object TagLib makes around each.
+// TagLib's text frame, kept by a thread and given the field bytes of one title, artist or
+// content type frame after another: it splits and decodes them as it does in a frame of its own
+// making, without the header, the copies and the frame object TagLib makes around each.
 class TextFields final : public TagLib::ID3v2::TextIdentificationFrame {
 public:
     TextFields() : TextIdentificationFrame(TagLib::ByteVector("TIT2", 4), TagLib::String::Latin1) {}
@@ -211,7 +211,7 @@ public:
 
 constexpr unsigned int kHeaderSize = 10;  // of the tag and of a 2.3 or 2.4 frame
 
-bool IsFrameIdCharacter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool IsFrameIdCharacter(unsigned char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 std::uint32_t PlainSize(const unsigned char* bytes) noexcept
 {
@@ -241,9 +241,9 @@ struct TagReader {
 // refuse ends the tag). A frame size is read here where it is a plain number: always in 2.3, and
 // in 2.4 when it is synchsafe and below 128, where TagLib's correction for sizes that iTunes
 // writes unsynchsafe cannot apply; other 2.4 sizes are measured by TagLib's own frame header.
-// Title and artist frames without flags go to TagLib's text frame as their field bytes; a
-// content type, or a frame compressed, encrypted, grouped or with a data length, is built by
-// TagLib's frame factory from its whole bytes (TagLib also splits "(17)Rock" there). Wherever
+// The wanted frames go to TagLib's text frame as their field bytes; one compressed, encrypted,
+// grouped or with a data length is built by TagLib's frame factory from its whole bytes, as is a
+// content type whose values the factory would split ("(17)Rock"). Wherever
 // TagLib would do more than step - a tag unsynchronised or with an extended header, 2.2 frame
 // ids, an id or a size it would refuse, a frame unsynchronised on its own - nothing is returned
 // and the tag is read whole instead, so both ways give the same fields.
@@ -270,7 +270,7 @@ std::optional<Id3v2Text> ReadWantedFrames(TagReader& reader, unsigned int length
         const unsigned int rest = length - position;  // what TagLib hands a frame: up to the end
         if (frame[0] == 0)
             break;  // padding
-        if (!std::all_of(frame, frame + 4, [](unsigned char c) { return IsFrameIdCharacter(static_cast<char>(c)); }))
+        if (!std::all_of(frame, frame + 4, IsFrameIdCharacter))
             return std::nullopt;
         const std::string_view id(reinterpret_cast<const char*>(frame), 4);
         const unsigned char frameFlags = frame[9];
@@ -282,8 +282,7 @@ std::optional<Id3v2Text> ReadWantedFrames(TagReader& reader, unsigned int length
         std::uint64_t frameSize = 0;
         if (version == 3) {
             frameSize = PlainSize(frame + 4);
-        } else if (frame[4] < 0x80 && frame[5] < 0x80 && frame[6] < 0x80 && frame[7] < 0x80 &&
-                   (frame[4] | frame[5] | frame[6]) == 0) {
+        } else if (frame[4] == 0 && frame[5] == 0 && frame[6] == 0 && frame[7] < 0x80) {
             frameSize = frame[7];
         } else {
             frameSize = FrameHeader(buffer.mid(kHeaderSize + position, rest), version).frameSize();
