@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "catalogue/Genres.h"
@@ -129,12 +130,27 @@ std::string FirstValue(const TagLib::StringList& fields)
     return text;
 }
 
+// GenreCodeOf, remembered by the calling thread for the values it has seen: a library holds few
+// distinct content types, and a name looked up costs up to two searches of genre tables (one
+// the table does not know, both in full) - more than TagLib's reading of the frame.
+std::uint8_t RememberedGenreCode(std::string value)
+{
+    constexpr std::size_t kRemembered = 1024;
+    thread_local std::unordered_map<std::string, std::uint8_t> known;
+    if (const auto found = known.find(value); found != known.end())
+        return found->second;
+    const std::uint8_t code = GenreCodeOf(value);
+    if (known.size() < kRemembered)
+        known.emplace(std::move(value), code);
+    return code;
+}
+
 // The first value of a content type that names a genre of the table: "(17)Rock" is "17" and
 // "Rock" by then.
 std::uint8_t GenreOf(const TagLib::StringList& fields)
 {
     for (const TagLib::String& field : fields) {
-        const std::uint8_t code = GenreCodeOf(Utf8Of(field));
+        const std::uint8_t code = RememberedGenreCode(Utf8Of(field));
         if (code != 255)
             return code;
     }
