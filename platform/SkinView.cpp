@@ -149,13 +149,18 @@ void SkinView::paintEvent(QPaintEvent* event)
     // Pictures are drawn 1:1 at the design size, except on screens with a fractional pixel
     // ratio; scaled to fit, they are drawn from the pictures nearest in size.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRegion& region = event->region();
-    painter.setClipRegion(region);
-    PaintBackground(painter, event->rect());
-    for (ElementId id : screen_.PaintOrder()) {
-        const Element& e = screen_.Get(id);
-        if (e.visible && region.intersects(WithMargin(scale_.ToWindow(PaintedArea(e))))) {
-            PaintElement(painter, id);
+    const std::vector<ElementId> order = screen_.PaintOrder();
+    // Area by area, each clipped to a plain rectangle: pictures are then copied straight
+    // across, where a clip of several rectangles sends every pixel through the general
+    // blending path (and hands small repaints out to helper threads).
+    for (const QRect& area : event->region()) {
+        painter.setClipRect(area);
+        PaintBackground(painter, area);
+        for (ElementId id : order) {
+            const Element& e = screen_.Get(id);
+            if (e.visible && area.intersects(WithMargin(scale_.ToWindow(PaintedArea(e))))) {
+                PaintElement(painter, id);
+            }
         }
     }
 }

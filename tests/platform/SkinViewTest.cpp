@@ -138,6 +138,32 @@ TEST_F(SkinViewTest, ModelChangesAreRepaintedWithoutFurtherInput)
     EXPECT_FALSE(screen.TakeDirty()) << "the view took the changed area";
 }
 
+TEST_F(SkinViewTest, SeparateAreasArePaintedWholeAndNothingBetween)
+{
+    // The button at pixel 24, 744 and the text of label4 at 24, 192, repainted together.
+    const QRect button(24, 744, 18, 17);
+    const QRect label = PixelRect(screen.Get("label4").rect);
+    const QColor untouched(255, 0, 255);
+    QImage shot(view.size(), QImage::Format_RGB32);
+    shot.fill(untouched);
+    const QRegion areas = QRegion(button) + QRegion(label);
+    // The region is drawn from its bounding rectangle's corner at the offset given.
+    view.render(&shot, areas.boundingRect().topLeft(), areas);
+
+    EXPECT_EQ(shot.pixelColor(button.center()), ButtonColour);
+    int textPixels = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+        for (int x = label.left(); x <= label.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            ASSERT_NE(c, untouched) << x << ", " << y;
+            textPixels += c != Background ? 1 : 0;
+        }
+    }
+    EXPECT_GT(textPixels, 20);
+    EXPECT_EQ(shot.pixelColor(24, 400), untouched) << "between the areas";
+    EXPECT_EQ(shot.pixelColor(button.right() + 1, button.top()), untouched);
+}
+
 TEST(QtTextMeasurer, LabelSizeIsTheTextExtentInTwips)
 {
     QtTextMeasurer measurer;
