@@ -1,6 +1,7 @@
 #include "platform/SkinView.h"
 
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -34,8 +35,8 @@ unsigned HeldButtons(Qt::MouseButtons buttons)
     return held;
 }
 
-// Design pixels: text may reach a little beyond its measured box (overhanging glyphs).
-constexpr int DirtyMargin = 4;
+// Pixels around the measured ink of a text that edge smoothing may touch.
+constexpr qreal InkMargin = 1.5;
 
 // The window's colour where the skin has no background picture.
 const QColor NoBackground(24, 18, 30);
@@ -76,18 +77,12 @@ QRegion SkinView::Flush()
     UpdatePointer();
     QRegion area;
     for (const TwipRect& dirty : screen_.TakeDirtyAreas()) {
-        area += WithMargin(scale_.ToWindow(dirty));
+        area += scale_.ToWindow(dirty);
     }
     if (!area.isEmpty()) {
         update(area);
     }
     return area;
-}
-
-QRect SkinView::WithMargin(const QRect& box) const
-{
-    const int margin = static_cast<int>(std::ceil(DirtyMargin * scale_.Factor()));
-    return box.adjusted(-margin, -margin, margin, margin);
 }
 
 void SkinView::SetScaleMode(ScaleMode mode)
@@ -157,8 +152,7 @@ void SkinView::paintEvent(QPaintEvent* event)
         painter.setClipRect(area);
         PaintBackground(painter, area);
         for (ElementId id : order) {
-            const Element& e = screen_.Get(id);
-            if (e.visible && area.intersects(WithMargin(scale_.ToWindow(PaintedArea(e))))) {
+            if (screen_.Get(id).visible && Touches(id, area)) {
                 PaintElement(painter, id);
             }
         }
@@ -264,42 +258,77 @@ void SkinView::PaintElement(QPainter& painter, ElementId id)
     painter.restore();
 }
 
-void SkinView::PaintLabel(QPainter& painter, ElementId id, const QRect& box)
+bool SkinView::Touches(ElementId id, const QRect& area)
+{
+    const Element& e = screen_.Get(id);
+    const QRect box = scale_.ToWindow(e.rect);
+    if (e.kind != ElementKind::Label || e.background) {
+        if (area.intersects(box)) {
+            return true;
+        }
+        if (e.kind != ElementKind::Label) {
+            return false;
+        }
+    }
+    // The glyphs may reach beyond the box, and a label that reaches across a picture close by
+    // needs no repaint for each change of the picture where its glyphs do not fall.
+    if (e.DrawnCaption().empty()) {
+        return false;
+    }
+    return area.intersects(LayOut(id).ink.translated(box.topLeft()).toAlignedRect());
+}
+
+const SkinView::LaidOutText& SkinView::LayOut(ElementId id)
 {
     const Element& e = screen_.Get(id);
     const std::string& drawn = e.DrawnCaption();
-    if (drawn.empty()) {
-        return;
-    }
-    if (e.background) {
-        painter.fillRect(box, QColor(e.background->red, e.background->green, e.background->blue));
-    }
     const LoadedFont& font = FontFor(e.font);
     // The text is laid out at the design size and drawn through the scale, so it is as wide as
     // it was measured and its glyphs are drawn at the size they show. A line taller than the
     // label's room has its capitals centred on the room's height.
     const double factor = scale_.Factor();
-    const double height = static_cast<double>(e.rect.height) / TwipsPerPixel;
-    const double lift =
-        height < font.height ? std::min(0.0, (height + font.capHeight) / 2 - font.ascent) : 0.0;
     const QTransform transform = QTransform::fromScale(factor * e.condense, factor);
     if (texts_.size() <= id) {
         texts_.resize(id + 1);
     }
     LaidOutText& laidOut = texts_[id];
-    if (laidOut.caption != drawn || !(laidOut.design == e.font) || laidOut.transform != transform) {
+    const double height = static_cast<double>(e.rect.height) / TwipsPerPixel;
+    const double lift =
+        (height < font.height ? std::min(0.0, (height + font.capHeight) / 2 - font.ascent) : 0.0) * factor;
+    if (laidOut.caption != drawn || !(laidOut.design == e.font) || laidOut.transform != transform ||
+        laidOut.lift != lift) {
         laidOut.caption = drawn;
         laidOut.design = e.font;
         laidOut.transform = transform;
-        laidOut.text = QStaticText(QString::fromStdString(drawn));
+        laidOut.lift = lift;
+        const QString text = QString::fromStdString(drawn);
+        laidOut.text = QStaticText(text);
         laidOut.text.setTextFormat(Qt::PlainText);
         laidOut.text.prepare(transform, font.font);
+        // The ink from the baseline, which lies an ascent below the top of the line.
+        const QRectF ink = QFontMetricsF(font.font).boundingRect(text).translated(0, font.ascent);
+        laidOut.ink = transform.mapRect(ink)
+                          .translated(0, lift)
+                          .adjusted(-InkMargin, -InkMargin, InkMargin, InkMargin);
     }
+    return laidOut;
+}
+
+void SkinView::PaintLabel(QPainter& painter, ElementId id, const QRect& box)
+{
+    const Element& e = screen_.Get(id);
+    if (e.DrawnCaption().empty()) {
+        return;
+    }
+    if (e.background) {
+        painter.fillRect(box, QColor(e.background->red, e.background->green, e.background->blue));
+    }
+    const LaidOutText& laidOut = LayOut(id);
     painter.save();
-    painter.setFont(font.font);
+    painter.setFont(FontFor(e.font).font);
     painter.setPen(QColor(e.colour.red, e.colour.green, e.colour.blue));
-    painter.translate(box.left(), box.top() + lift * factor);
-    painter.setTransform(transform, true);
+    painter.translate(box.left(), box.top() + laidOut.lift);
+    painter.setTransform(laidOut.transform, true);
     // QStaticText places the top of its line box, not the baseline, at the point.
     painter.drawStaticText(QPointF(0, 0), laidOut.text);
     painter.restore();

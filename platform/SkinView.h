@@ -47,11 +47,14 @@ private:
     /// Draws `picture` from `at`, `size` window pixels large.
     void DrawPicture(QPainter& painter, QPoint at, QSizeF size, const QPixmap& picture) const;
     void PaintLabel(QPainter& painter, ElementId id, const QRect& box);
+    /// Whether painting the element touches `area`: a picture's box, a label's background box
+    /// and the pixels its glyphs may cover.
+    [[nodiscard]] bool Touches(ElementId id, const QRect& area);
+    struct LaidOutText;
+    /// The label's caption laid out as it is drawn now (again only when it has changed).
+    const LaidOutText& LayOut(ElementId id);
     /// The pixel ratio pictures are chosen for: the screen's times the scale's.
     [[nodiscard]] qreal PictureRatio() const;
-    /// Twips around a changed element that are painted again: text may reach a little
-    /// beyond its measured box (overhanging glyphs).
-    [[nodiscard]] QRect WithMargin(const QRect& box) const;
     struct LoadedFont {
         Font design;
         QFont font;
@@ -76,7 +79,9 @@ private:
         std::string caption;
         Font design;
         QTransform transform;
+        qreal lift = 0;  ///< pixels the line is moved down from the box's top (or up)
         QStaticText text;
+        QRectF ink;  ///< where its glyphs may fall, from the box's top-left corner
     };
     std::vector<LaidOutText> texts_;
 };

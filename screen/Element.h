@@ -1,6 +1,7 @@
 // One element of the main window: a picture or a text label at a twip rectangle.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -85,15 +86,20 @@ struct Element {
     }
 };
 
-/// The area an element paints: its rectangle, and for a label lower than its font's line the
-/// band above and below where that line may be drawn.
+/// Twips (4 pixels at the design size) that the glyphs of a label may reach beyond its line.
+inline constexpr int GlyphOverhang = 60;
+
+/// The area an element may paint: a picture its rectangle; a label its rectangle, the band
+/// above and below where its line is drawn when the label is lower than its font's line, and
+/// the margin around them that overhanging glyphs may reach.
 [[nodiscard]] inline TwipRect PaintedArea(const Element& e) noexcept
 {
-    const int overhang = e.kind == ElementKind::Label ? e.lineHeight - e.rect.height : 0;
-    if (overhang <= 0) {
+    if (e.kind != ElementKind::Label) {
         return e.rect;
     }
-    return {e.rect.left, e.rect.top - overhang, e.rect.width, e.rect.height + 2 * overhang};
+    const int overhang = std::max(0, e.lineHeight - e.rect.height) + GlyphOverhang;
+    return {e.rect.left - GlyphOverhang, e.rect.top - overhang, e.rect.width + 2 * GlyphOverhang,
+            e.rect.height + 2 * overhang};
 }
 
 /// "auswahl(8)" for ("auswahl", 8).

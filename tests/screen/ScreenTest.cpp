@@ -216,7 +216,8 @@ TEST_F(ScreenFixture, ChangesMarkOldAndNewAreaDirtyAndNotifyOnce)
     screen("back").SetLeft(2000);
     screen("label").SetCaption("Hi");
     EXPECT_EQ(notified, 1);
-    EXPECT_EQ(screen.TakeDirty(), (TwipRect{0, 0, 2400, 400}));
+    // The label's area takes in the margin its glyphs may overhang.
+    EXPECT_EQ(screen.TakeDirty(), (TwipRect{-GlyphOverhang, -GlyphOverhang, 2400 + GlyphOverhang, 400 + GlyphOverhang}));
     EXPECT_FALSE(screen.TakeDirty());
 
     // A hidden element that stays hidden needs no repaint.

@@ -107,8 +107,9 @@ TEST_F(RoomyLabel, FontAndRoomChangesFitAgain)
     EXPECT_EQ(Label().Height(), 300);
     EXPECT_DOUBLE_EQ(screen.Get(label).condense, 1.0);
     // Before: 250 twips high in the room, its 300-twip line drawn up to 50 above or below.
-    EXPECT_EQ(screen.TakeDirty(), (TwipRect{1000, 1950, 1210, 350}))
-        << "the whole line, where it was drawn and where it is drawn now";
+    EXPECT_EQ(screen.TakeDirty(), (TwipRect{1000 - GlyphOverhang, 1950 - GlyphOverhang, 1210 + 2 * GlyphOverhang,
+                                            350 + 2 * GlyphOverhang}))
+        << "the whole line, where it was drawn and where it is drawn now, and the glyphs' overhang";
 }
 
 }  // namespace
