@@ -10,8 +10,8 @@ namespace reduduz::audio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// As long as a sound card's period (1024 frames at 48 kHz): each pass is a wake-up.
-constexpr std::size_t PeriodFrames = 1024;
+// As long as a sound card's period: each pass is a wake-up.
+constexpr auto PeriodFrames = static_cast<std::size_t>(OutputPeriodFrames);
 // After a longer stall (a suspended machine) the lost time is skipped, not caught up.
 constexpr auto MaxLag = std::chrono::milliseconds(200);
 

@@ -8,6 +8,11 @@ namespace reduduz::audio {
 
 class Mixer;
 
+/// Frames the outputs take from the mixer at a time, at 48 kHz (about 43 ms): each take is a
+/// wake-up of the output's thread, and a pause or a volume change is heard at most about two
+/// takes later.
+inline constexpr int OutputPeriodFrames = 2048;
+
 class Output {
 public:
     virtual ~Output() = default;

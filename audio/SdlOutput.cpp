@@ -52,7 +52,7 @@ SdlOutput::SdlOutput()
     wanted.freq = 48000;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 2;
-    wanted.samples = 1024;  // about 21 ms
+    wanted.samples = OutputPeriodFrames;
     wanted.callback = &SdlOutput::callback;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
