@@ -48,6 +48,12 @@ private:
 int main(int argc, char** argv)
 {
     using namespace reduduz;
+    // Qt's own event loop rather than GLib's: the GLib one costs about a tenth more of the
+    // window thread while a song plays (a timer tick and a repaint ten times a second), and
+    // nothing here needs it (no GTK dialogs).
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reduduz Zozadodo"));
 
