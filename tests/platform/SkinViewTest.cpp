@@ -164,6 +164,30 @@ TEST_F(SkinViewTest, SeparateAreasArePaintedWholeAndNothingBetween)
     EXPECT_EQ(shot.pixelColor(button.right() + 1, button.top()), untouched);
 }
 
+TEST_F(SkinViewTest, GlyphsBeyondALabelsBoxArePaintedWhereTheyFall)
+{
+    // A room lower than the font's line: the capitals are centred on it and stand above and
+    // below the label's box. A repaint of just the band above the box draws what a repaint of
+    // the whole window draws there.
+    screen("label4").SetCaption("HHHH").SetRoom({3000, 90});
+    QCoreApplication::processEvents();
+    const QRect box = PixelRect(screen.Get("label4").rect);
+    ASSERT_LT(box.height(), 8);
+    const QRect above(box.left(), box.top() - 6, box.width(), 6);
+    const QImage whole = view.grab().toImage();
+    QImage band(view.size(), QImage::Format_RGB32);
+    band.fill(QColor(255, 0, 255));
+    view.render(&band, above.topLeft(), QRegion(above));
+
+    int differ = 0;
+    for (int y = above.top(); y <= above.bottom(); ++y) {
+        for (int x = above.left(); x <= above.right(); ++x) {
+            differ += band.pixelColor(x, y) != whole.pixelColor(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differ, 0) << "pixels of the band unlike the whole window's";
+}
+
 TEST(QtTextMeasurer, LabelSizeIsTheTextExtentInTwips)
 {
     QtTextMeasurer measurer;
