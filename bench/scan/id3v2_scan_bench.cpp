@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scan/ScanBenchSupport.h"
 #include "catalogue/Id3v2Text.h"
 #include "catalogue/Probe.h"
 #include "catalogue/Scan.h"
@@ -36,6 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = reduduz::bench;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -84,7 +86,7 @@ Bytes SongHead(int number)
 
 bool MakeLibrary(const fs::path& root, int files)
 {
-    if (fs::exists(root / kMarker))
+    if (bench::LibraryIsMade(root, kMarker))
         return true;
     std::printf("building a library of %d files in %s\n", files, root.c_str());
     std::uint64_t random = 42;
@@ -104,56 +106,33 @@ bool MakeLibrary(const fs::path& root, int files)
         if (!ok)
             return false;
     }
-    std::FILE* marker = std::fopen((root / kMarker).c_str(), "w");
-    if (marker != nullptr)
-        std::fclose(marker);
-    return marker != nullptr;
+    return bench::MarkLibraryMade(root, kMarker);
 }
 
-// The scan's system calls with nothing around them: one listing per directory, and per file an
-// open, an fstat, the ID3v1 read at the end, the head read, the read of the ID3v2 tag and the
-// frame behind it, and a close.
+// Per file, the reads of the scan with nothing around them: the ID3v1 read at the end, the head
+// read, and the read of the ID3v2 tag and the frame behind it.
+struct BareProbe {
+    std::vector<std::uint8_t> id3v2;
+
+    long operator()(int file, const struct stat& status)
+    {
+        std::array<std::uint8_t, reduduz::TagSize> tag{};
+        std::array<std::uint8_t, reduduz::HeadReadSize> head{};
+        if (status.st_size < 131 || ::pread(file, tag.data(), tag.size(), status.st_size - 128) != 128 ||
+            ::pread(file, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()))
+            return 0;
+        const auto tagLength = reduduz::Id3v2TagLength(head);
+        id3v2.resize(tagLength ? *tagLength + reduduz::HeadReadSize : 0);
+        return tagLength && ::pread(file, id3v2.data(), id3v2.size(), 0) == static_cast<ssize_t>(id3v2.size()) &&
+               id3v2[*tagLength] == 0xFF;
+    }
+};
+
+// The scan's system calls with nothing around them, on one thread.
 long BareScan(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return 0;
-    }
-    long probed = 0;
-    std::vector<std::string> subdirectories;
-    std::array<std::uint8_t, reduduz::TagSize> tag{};
-    std::array<std::uint8_t, reduduz::HeadReadSize> head{};
-    std::vector<std::uint8_t> id3v2;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (entry->d_type == DT_DIR) {
-            subdirectories.emplace_back(path + "/" + entry->d_name);
-            continue;
-        }
-        const int file = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0)
-            continue;
-        struct stat status {};
-        if (::fstat(file, &status) == 0 && status.st_size >= 131 &&
-            ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
-            ::pread(file, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size())) {
-            const auto tagLength = reduduz::Id3v2TagLength(head);
-            id3v2.resize(tagLength ? *tagLength + reduduz::HeadReadSize : 0);
-            probed += tagLength && ::pread(file, id3v2.data(), id3v2.size(), 0) ==
-                                       static_cast<ssize_t>(id3v2.size()) &&
-                      id3v2[*tagLength] == 0xFF;
-        }
-        ::close(file);
-    }
-    ::closedir(dir);
-    for (const std::string& sub : subdirectories)
-        probed += BareScan(sub);
-    return probed;
+    BareProbe probe;
+    return bench::BareWalk(path, probe);
 }
 
 std::optional<int> probeThreads;  // --threads; unset: the scan's own choice
@@ -191,12 +170,6 @@ Times TimeOnce(Scan scan, const std::string& path, long& found)
     return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessCpuSeconds() - cpuStart};
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: id3v2_scan_bench [--files N] [--runs R] [--threads H] [LIBRARY_DIR]\n");
@@ -228,10 +201,9 @@ int main(int argc, char** argv)
 
     bool temporary = false;
     if (library.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "reduduz-id3v2-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        library = bench::MakeTemporaryFolder("reduduz-id3v2-bench");
+        if (library.empty())
             return 1;
-        library = pattern;
         temporary = true;
     }
     fs::create_directories(library);
@@ -259,14 +231,14 @@ int main(int argc, char** argv)
     if (temporary)
         fs::remove_all(library);
 
-    const double bareMedian = Median(bare);
-    const double scanMedian = Median(scan);
+    const double bareMedian = bench::Median(bare);
+    const double scanMedian = bench::Median(scan);
     std::printf("songs: bare %ld, catalogue (Read-ID3v2 on) %ld\n", bareFound, scanFound);
     std::printf("bare system calls: median %.1f ms (CPU %.1f ms) over %d runs\n", bareMedian * 1e3,
-                Median(bareCpu) * 1e3, runs);
+                bench::Median(bareCpu) * 1e3, runs);
     std::printf("catalogue scan:    median %.1f ms (CPU %.1f ms) over %d runs\n", scanMedian * 1e3,
-                Median(scanCpu) * 1e3, runs);
-    std::printf("CPU time ratio %.2f\n", Median(scanCpu) / Median(bareCpu));
+                bench::Median(scanCpu) * 1e3, runs);
+    std::printf("CPU time ratio %.2f\n", bench::Median(scanCpu) / bench::Median(bareCpu));
     std::printf("ratio %.2f\n", scanMedian / bareMedian);
     return bareFound == scanFound ? 0 : 1;
 }

@@ -36,11 +36,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/scan/ScanBenchSupport.h"
 #include "catalogue/Scan.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = reduduz::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kArtists = 25;
@@ -79,7 +81,7 @@ bool WriteSparseSong(const std::string& path, std::uint64_t length, int number)
 // Artist directories with album directories below, mixed-case names, files in the albums.
 bool MakeLibrary(const fs::path& root, int files)
 {
-    if (fs::exists(root / kMarker))
+    if (bench::LibraryIsMade(root, kMarker))
         return true;
     std::printf("building a library of %d files in %s\n", files, root.c_str());
     Random random{42};
@@ -98,49 +100,22 @@ bool MakeLibrary(const fs::path& root, int files)
         if (!WriteSparseSong((dir / name).string(), length, i))
             return false;
     }
-    std::FILE* marker = std::fopen((root / kMarker).c_str(), "w");
-    if (marker != nullptr)
-        std::fclose(marker);
-    return marker != nullptr;
+    return bench::MarkLibraryMade(root, kMarker);
 }
 
-// The same work with nothing around it: one listing per directory, and per file an open, an
-// fstat, the tag and head reads and a close.
-long BareScan(const std::string& path)
+// Per file, the reads of the scan with nothing around them: the tag at the end, the head.
+long BareProbe(int file, const struct stat& status)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return 0;
-    }
-    long probed = 0;
-    std::vector<std::string> subdirectories;
     std::array<std::uint8_t, 128> tag{};
     std::array<std::uint8_t, 10> head{};
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (entry->d_type == DT_DIR) {
-            subdirectories.emplace_back(path + "/" + entry->d_name);
-            continue;
-        }
-        const int file = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0)
-            continue;
-        struct stat status {};
-        if (::fstat(file, &status) == 0 && status.st_size >= 131 &&
-            ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
-            ::pread(file, head.data(), head.size(), 0) == 10)
-            probed += tag[0] == 'T' && head[0] == 0xFF;
-        ::close(file);
-    }
-    ::closedir(dir);
-    for (const std::string& sub : subdirectories)
-        probed += BareScan(sub);
-    return probed;
+    return status.st_size >= 131 && ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
+           ::pread(file, head.data(), head.size(), 0) == 10 && tag[0] == 'T' && head[0] == 0xFF;
+}
+
+// The same work with nothing around it, on one thread.
+long BareScan(const std::string& path)
+{
+    return bench::BareWalk(path, BareProbe);
 }
 
 // The same system calls from kFloorThreads threads sharing one queue of work: a thread takes a
@@ -207,17 +182,11 @@ private:
 
     static long Probe(int directoryFd, const char* name)
     {
-        std::array<std::uint8_t, 128> tag{};
-        std::array<std::uint8_t, 10> head{};
         const int file = ::openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (file < 0)
             return 0;
         struct stat status {};
-        long probed = 0;
-        if (::fstat(file, &status) == 0 && status.st_size >= 131 &&
-            ::pread(file, tag.data(), tag.size(), status.st_size - 128) == 128 &&
-            ::pread(file, head.data(), head.size(), 0) == 10)
-            probed = tag[0] == 'T' && head[0] == 0xFF;
+        const long probed = ::fstat(file, &status) == 0 ? BareProbe(file, status) : 0;
         ::close(file);
         return probed;
     }
@@ -296,12 +265,6 @@ double TimeCold(Scan scan, const std::string& path, long& found)
     return TimeOnce(scan, path, found);
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: scan_bench [--files N] [--runs R] [--cold] [LIBRARY_DIR]\n"
@@ -340,10 +303,9 @@ int main(int argc, char** argv)
 
     bool temporary = false;
     if (library.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "reduduz-scan-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        library = bench::MakeTemporaryFolder("reduduz-scan-bench");
+        if (library.empty())
             return 1;
-        library = pattern;
         temporary = true;
     }
     fs::create_directories(library);
@@ -373,11 +335,11 @@ int main(int argc, char** argv)
                         kFloorThreads, floor.back() * 1e3, scan.back() * 1e3);
         }
         sameCounts = floorFound == scanFound;
-        coldRatio = Median(scan) / Median(floor);
+        coldRatio = bench::Median(scan) / bench::Median(floor);
         std::printf("files probed cold: bare %ld, catalogue %ld\n", floorFound, scanFound);
         std::printf("cold bare system calls, %d threads: median %.1f ms over %d runs\n", kFloorThreads,
-                    Median(floor) * 1e3, runs);
-        std::printf("cold catalogue scan:               median %.1f ms over %d runs\n", Median(scan) * 1e3,
+                    bench::Median(floor) * 1e3, runs);
+        std::printf("cold catalogue scan:               median %.1f ms over %d runs\n", bench::Median(scan) * 1e3,
                     runs);
         std::printf("cold ratio %.2f\n", coldRatio);
     }
@@ -396,8 +358,8 @@ int main(int argc, char** argv)
     if (temporary)
         fs::remove_all(library);
 
-    const double bareMedian = Median(bare);
-    const double scanMedian = Median(scan);
+    const double bareMedian = bench::Median(bare);
+    const double scanMedian = bench::Median(scan);
     std::printf("files probed: bare %ld, catalogue %ld\n", bareFound, scanFound);
     std::printf("bare system calls: median %.1f ms over %d runs\n", bareMedian * 1e3, warmRuns);
     std::printf("catalogue scan:    median %.1f ms over %d runs\n", scanMedian * 1e3, warmRuns);

@@ -1,0 +1,84 @@
+// What the scan benchmarks share: the bare system calls of a warm scan, the library's marker, a
+// temporary library folder and the median of the runs.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace reduduz::bench {
+
+/// The scan's listing with nothing around it, on one thread: one pass over each directory, and
+/// for every file an open as the scan opens it, `probe(fd, status)` after an fstat, and a close;
+/// the subdirectories after the files. Returns the sum of what `probe` returns.
+template <typename ProbeFile>
+long BareWalk(const std::string& path, ProbeFile& probe)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    long probed = 0;
+    std::vector<std::string> subdirectories;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR) {
+            subdirectories.emplace_back(path + "/" + entry->d_name);
+            continue;
+        }
+        const int file = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(file, &status) == 0)
+            probed += probe(file, status);
+        ::close(file);
+    }
+    ::closedir(dir);
+    for (const std::string& sub : subdirectories)
+        probed += BareWalk(sub, probe);
+    return probed;
+}
+
+/// Whether `root` holds a whole library of a maker that leaves `marker` behind when it is done.
+inline bool LibraryIsMade(const std::filesystem::path& root, const char* marker)
+{
+    return std::filesystem::exists(root / marker);
+}
+
+/// Marks the library in `root` as whole.
+inline bool MarkLibraryMade(const std::filesystem::path& root, const char* marker)
+{
+    std::FILE* file = std::fopen((root / marker).c_str(), "w");
+    if (file != nullptr)
+        std::fclose(file);
+    return file != nullptr;
+}
+
+/// A new folder in the temporary directory named after `prefix`; empty when none can be made.
+inline std::string MakeTemporaryFolder(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace reduduz::bench
