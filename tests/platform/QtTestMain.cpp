@@ -1,4 +1,5 @@
-// The window tests need one QApplication for the whole run, on the offscreen platform.
+// The window tests (of the main window and of the tag checker) need one QApplication for the
+// whole run, on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
