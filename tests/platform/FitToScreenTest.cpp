@@ -13,6 +13,7 @@
 #include "platform/SkinView.h"
 #include "platform/ViewScale.h"
 #include "screen/MusicBox.h"
+#include "tests/platform/SkinWindowFixture.h"
 
 namespace reduduz {
 namespace {
@@ -72,14 +73,7 @@ const QColor Button1x(200, 0, 0);
 const QColor Button2x(250, 120, 0);
 const QColor Pressed(0, 0, 200);
 
-void WritePicture(const QString& path, QSize size, const QColor& colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(path));
-}
-
-class FitView : public ::testing::Test {
+class FitView : public ::testing::Test, protected SkinWindow {
 protected:
     void SetUp() override
     {
@@ -92,10 +86,10 @@ protected:
             background.setPixelColor(1023, y, BackgroundEdge);
         }
         ASSERT_TRUE(background.save(skin.filePath("background.png")));
-        WritePicture(skin.filePath("alphabutton1_0.png"), {18, 17}, Button1x);
-        WritePicture(skin.filePath("alphabutton1_0@2x.png"), {36, 34}, Button2x);
-        WritePicture(skin.filePath("alphabutton2_0.png"), {18, 17}, Pressed);
-        WritePicture(skin.filePath("alphabutton2_0@2x.png"), {36, 34}, Pressed);
+        WriteSolidPicture(skin.filePath("alphabutton1_0.png"), {18, 17}, Button1x);
+        WriteSolidPicture(skin.filePath("alphabutton1_0@2x.png"), {36, 34}, Button2x);
+        WriteSolidPicture(skin.filePath("alphabutton2_0.png"), {18, 17}, Pressed);
+        WriteSolidPicture(skin.filePath("alphabutton2_0@2x.png"), {36, 34}, Pressed);
         box.AlphaButtons().SetAction([this](int i) { letters.push_back(i); });
     }
 
@@ -107,14 +101,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir skin;
-    QtTextMeasurer measurer;
-    QtEventPump pump;
-    Library library;
-    MusicBox box{measurer, pump, library};
-    Screen& screen = box.GetScreen();
-    SkinPictures pictures{skin.path()};
-    SkinView view{screen, pictures};
     std::vector<int> letters;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/QtTextMeasurer.h"
 #include "platform/SkinPictures.h"
 #include "platform/SkinView.h"
+#include "tests/platform/SkinWindowFixture.h"
 #include "screen/MusicBox.h"
 
 namespace reduduz {
@@ -27,12 +28,10 @@ const QColor Placeholder(70, 70, 78);
 
 void WritePicture(const QString& folder, const QString& name, QSize size, const QColor& colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(folder + "/" + name + ".png"));
+    WriteSolidPicture(folder + "/" + name + ".png", size, colour);
 }
 
-class SkinViewTest : public ::testing::Test {
+class SkinViewTest : public ::testing::Test, protected SkinWindow {
 protected:
     void SetUp() override
     {
@@ -48,15 +47,6 @@ protected:
     }
 
     QColor PixelAt(int x, int y) { return view.grab().toImage().pixelColor(x, y); }
-
-    QTemporaryDir skin;
-    QtTextMeasurer measurer;
-    QtEventPump pump;
-    Library library;
-    MusicBox box{measurer, pump, library};
-    Screen& screen = box.GetScreen();
-    SkinPictures pictures{skin.path()};
-    SkinView view{screen, pictures};
 };
 
 TEST_F(SkinViewTest, PaintsBackgroundLabelsAndPictures)
