@@ -68,11 +68,28 @@ inline bool MarkLibraryMade(const std::filesystem::path& root, const char* marke
     return file != nullptr;
 }
 
-/// A new folder in the temporary directory named after `prefix`; empty when none can be made.
-inline std::string MakeTemporaryFolder(const std::string& prefix)
+/// Makes the library of `files` files with `make(root, files)` in `library`, or, when `library`
+/// is empty, in a new temporary folder named after `prefix` (then `temporary` is set and
+/// `library` names it). Says why on failure.
+template <typename MakeLibrary>
+bool PrepareLibrary(std::string& library, bool& temporary, const std::string& prefix, int files, MakeLibrary make)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+    temporary = false;
+    if (library.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make a temporary folder\n");
+            return false;
+        }
+        library = pattern;
+        temporary = true;
+    }
+    std::filesystem::create_directories(library);
+    if (!make(library, files)) {
+        std::fprintf(stderr, "cannot build the library in %s\n", library.c_str());
+        return false;
+    }
+    return true;
 }
 
 inline double Median(std::vector<double> values)

@@ -200,17 +200,8 @@ int main(int argc, char** argv)
         return Usage();
 
     bool temporary = false;
-    if (library.empty()) {
-        library = bench::MakeTemporaryFolder("reduduz-id3v2-bench");
-        if (library.empty())
-            return 1;
-        temporary = true;
-    }
-    fs::create_directories(library);
-    if (!MakeLibrary(library, files)) {
-        std::fprintf(stderr, "cannot build the library in %s\n", library.c_str());
+    if (!bench::PrepareLibrary(library, temporary, "reduduz-id3v2-bench", files, MakeLibrary))
         return 1;
-    }
 
     long bareFound = 0;
     long scanFound = 0;

@@ -302,17 +302,8 @@ int main(int argc, char** argv)
         return Usage();
 
     bool temporary = false;
-    if (library.empty()) {
-        library = bench::MakeTemporaryFolder("reduduz-scan-bench");
-        if (library.empty())
-            return 1;
-        temporary = true;
-    }
-    fs::create_directories(library);
-    if (!MakeLibrary(library, files)) {
-        std::fprintf(stderr, "cannot build the library in %s\n", library.c_str());
+    if (!bench::PrepareLibrary(library, temporary, "reduduz-scan-bench", files, MakeLibrary))
         return 1;
-    }
     if (makeOnly)
         return 0;
 
