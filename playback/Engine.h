@@ -36,7 +36,6 @@ public:
     static constexpr int TitleLeft = 2400;
     static constexpr int TitleFlyOutEnd = 15000;
     static constexpr int TitleFlyOutStep = 400;
-    static constexpr int PositionBarWidthTwips = 4980;
     static constexpr int CancelBarWidth = 2190;
     static constexpr int CancelTicks = 50;
     static constexpr int AnimationPictures = 24;

@@ -65,7 +65,7 @@ int PositionBarWidth(double position, double duration) noexcept
     if (!(duration > 0.0)) {
         return 0;
     }
-    return static_cast<int>(std::floor(4980.0 / 100.0 * (position * 100.0 / duration)));
+    return static_cast<int>(std::floor(PositionBarRange / 100.0 * (position * 100.0 / duration)));
 }
 
 }  // namespace reduduz

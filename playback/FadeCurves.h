@@ -11,6 +11,8 @@
 namespace reduduz {
 /// Height of `lautstaerke2` at which the volume is silent.
 inline constexpr int VolumeBarRange = 2445;
+/// Width of the position bar `balken1`, and of `balken2` at the end of a song, in twips.
+inline constexpr int PositionBarRange = 4980;
 
 /// UserVolume: floor(height x -6000 / 2445) for the height of `lautstaerke2` in twips.
 [[nodiscard]] int UserVolumeFor(int barHeight) noexcept;
@@ -44,7 +46,7 @@ enum class FadeCounting {
 [[nodiscard]] long PlaylistLength(long remaining, std::span<const int> queuedLengths, bool autoFading,
                                   int fadingStart, FadeCounting counting) noexcept;
 
-/// Width of `balken2` for a position: floor(4980 / 100 x (position x 100 / duration)); 0 for
+/// Width of `balken2` for a position: floor(PositionBarRange / 100 x (position x 100 / duration)); 0 for
 /// a duration that is not above 0.
 [[nodiscard]] int PositionBarWidth(double position, double duration) noexcept;
 

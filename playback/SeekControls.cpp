@@ -61,9 +61,9 @@ void SeekControls::Seek(Phase phase, const MouseEvent& event)
         }
         Screen& screen = engine_.GetScreen();
         ElementRef fill = screen("balken2");
-        const int x = std::clamp(event.x, 0, BarWidth);
+        const int x = std::clamp(event.x, 0, PositionBarRange);
         fill.SetWidth(x);
-        const double percent = static_cast<double>(RoundHalfEven(x * 100.0 / BarWidth));
+        const double percent = static_cast<double>(RoundHalfEven(x * 100.0 / PositionBarRange));
         const double duration = player.duration();
         const double wholeDuration = std::floor(duration);
         double target = percent * wholeDuration / 100.0;
@@ -73,7 +73,7 @@ void SeekControls::Seek(Phase phase, const MouseEvent& event)
             // A song no longer than the guard itself can only go back to its start.
             target = std::max(guard, 0.0);
             const double shown = wholeDuration > 0 ? static_cast<double>(RoundHalfEven(target * 100.0 / wholeDuration)) : 0.0;
-            fill.SetWidth(static_cast<int>(std::lround(49.8 * shown)));
+            fill.SetWidth(static_cast<int>(std::lround(PositionBarRange / 100.0 * shown)));
         }
         player.setPosition(target);
         const long remaining = static_cast<long>(wholeDuration) - static_cast<long>(std::floor(player.position()));

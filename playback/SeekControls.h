@@ -13,7 +13,6 @@ namespace reduduz {
 
 class SeekControls {
 public:
-    static constexpr int BarWidth = 4980;
     static constexpr int KnobHeight = 260;
     static constexpr int KnobTopStop = 5640;
     static constexpr int KnobBottomStop = 7880;
