@@ -47,14 +47,9 @@ void Transport::FadeToNextSong()
         return;
     }
     if (engine_.PausedLayout()) {
+        // Paused, there is nothing to fade from: the next song plays at once, as on a skip.
         engine_.RestoreRunningLayout();
-        engine_.Active().stop();
-        engine_.ApplyUserVolume();
-        PlaybackEngine::WindowLock lock(engine_);
-        engine_.SwitchPlayer();
-        engine_.StartSong(state.Queue[0]);
-        state.Playing = true;
-        engine_.PromoteQueued(0);
+        engine_.PlayNextNow();
         return;
     }
     engine_.StartCrossFade(static_cast<int>(RoundHalfEven(engine_.Active().position())));
