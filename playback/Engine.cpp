@@ -422,14 +422,18 @@ void PlaybackEngine::StepAnimation()
 
 void PlaybackEngine::StepRemainingTime()
 {
+    // One reading of each per tick: the counter, the bar and the play-list length agree.
     Player& player = Active();
-    const std::string text = ShowRemainingTime(WholeSeconds(player.duration()) - WholeSeconds(player.position()));
+    const double duration = player.duration();
+    const double position = player.position();
+    const long remaining = WholeSeconds(duration) - WholeSeconds(position);
+    const std::string text = ShowRemainingTime(remaining);
     if (text == zaehler_.Caption()) {
         return;
     }
     zaehler_.SetCaption(text);
-    balken2_.SetWidth(PositionBarWidth(player.position(), player.duration()));
-    ShowPlaylistLength(WholeSeconds(player.duration()) - WholeSeconds(player.position()));
+    balken2_.SetWidth(PositionBarWidth(position, duration));
+    ShowPlaylistLength(remaining);
 }
 
 void PlaybackEngine::StepCrossFade()
@@ -531,18 +535,20 @@ void PlaybackEngine::StepEndOfSong()
 {
     const Settings& settings = library_.settings;
     Player& player = Active();
+    const double duration = player.duration();
+    const double position = player.position();
     if (settings.fading == 1) {
         if (state_.QueueLength > 0) {
-            if (player.duration() - player.position() <= settings.fadingStart && state_.CrossFading == 0 &&
+            if (duration - position <= settings.fadingStart && state_.CrossFading == 0 &&
                 state_.FadingOut == 0 && state_.FadingIn == 0 && !PausedLayout()) {
-                StartCrossFade(static_cast<int>(RoundHalfEven(player.duration() - settings.fadingStart)));
+                StartCrossFade(static_cast<int>(RoundHalfEven(duration - settings.fadingStart)));
             }
-        } else if (player.position() == player.duration()) {
+        } else if (position == duration) {
             EndOfLastSong();
         }
         return;
     }
-    if (player.duration() != player.position()) {
+    if (duration != position) {
         return;
     }
     if (state_.QueueLength == 0) {
