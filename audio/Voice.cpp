@@ -169,8 +169,7 @@ double Voice::duration() const
 
 double Voice::position() const
 {
-    requireFile();
-    const double length = duration();
+    const double length = duration();  // refuses a missing or failed file, as every call does
     if (ended_.load()) {
         return length;
     }
