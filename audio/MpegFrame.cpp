@@ -2,18 +2,11 @@
 
 #include <array>
 
+#include "catalogue/BitrateTable.h"
+
 namespace reduduz::audio {
 
 namespace {
-
-// Bit rates in kbit/s by bit-rate index; 0 is free format, 15 is not allowed.
-constexpr std::array<std::array<int, 15>, 5> BitRates{{
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 layer I
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 layer II
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 layer III
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG-2/2.5 layer I
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2/2.5 layers II, III
-}};
 
 constexpr std::array<int, 3> Mpeg1Rates{44100, 48000, 32000};
 
@@ -60,9 +53,8 @@ std::optional<MpegFrame> ReadMpegFrame(std::span<const std::uint8_t> head) noexc
     f.channels = mode == 3 ? 1 : 2;
     f.jointStereo = mode == 1;
     f.modeExtension = (head[3] >> 4) & 3;
-    const std::size_t table = f.version == MpegVersion::Mpeg1 ? static_cast<std::size_t>(f.layer - 1)
-                                                              : (f.layer == 1 ? 3U : 4U);
-    f.kbps = BitRates[table][static_cast<std::size_t>(bitRateIndex)];
+    // The index is 0 .. 14 here and the version and layer are valid: the table cannot throw.
+    f.kbps = BitrateTable(bitRateIndex, f.version == MpegVersion::Mpeg1 ? 1 : 2, f.layer);
     const bool lowRate = f.version != MpegVersion::Mpeg1;
     f.samples = f.layer == 1 ? 384 : (f.layer == 3 && lowRate ? 576 : 1152);
     if (f.kbps != 0) {
@@ -97,8 +89,8 @@ int Layer2ModeExtension(const MpegFrame& frame) noexcept
     }};
     const std::size_t rateRow = frame.rate == 44100 ? 0 : frame.rate == 48000 ? 1 : 2;
     int bitRateIndex = 0;
-    for (int i = 0; i < 15; ++i) {
-        if (BitRates[1][static_cast<std::size_t>(i)] == frame.kbps) {
+    for (int i = 0; i < BitrateIndexCount; ++i) {
+        if (BitrateTable(i, 1, 2) == frame.kbps) {  // MPEG-1 layer II
             bitRateIndex = i;
         }
     }
