@@ -247,9 +247,8 @@ void PlaybackEngine::PlayNextNow()
     PromoteQueued(0);
 }
 
-void PlaybackEngine::EndOfLastSong()
+void PlaybackEngine::ShowIdle()
 {
-    Active().stop();
     EndManualFades();
     SetZeitEnabled(false);
     balken2_.SetWidth(0);
@@ -259,17 +258,17 @@ void PlaybackEngine::EndOfLastSong()
     animation_.SetPicture(AnimationPicture(0));
 }
 
+void PlaybackEngine::EndOfLastSong()
+{
+    Active().stop();
+    ShowIdle();
+}
+
 void PlaybackEngine::ResetToIdle()
 {
-    EndManualFades();
-    SetZeitEnabled(false);
-    balken2_.SetWidth(0);
-    aktuell_.SetCaption(NoSongText);
+    ShowIdle();
     zaehler_.SetCaption(ShowRemainingTime(0));
     playlistLength_.SetCaption(FormatMinutesSeconds(0));
-    state_.Playing = false;
-    state_.AnimationFrame = 0;
-    animation_.SetPicture(AnimationPicture(0));
 }
 
 std::string PlaybackEngine::ShowRemainingTime(long seconds)

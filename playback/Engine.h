@@ -145,6 +145,9 @@ private:
     enum class FadeEndVolume { User, Keep };
     void EndManualFades(FadeEndVolume volume = FadeEndVolume::User);
     void EndFadeIn();
+    /// What every way to idle does: fades end, the tick stops, title, bar and animation
+    /// rest; the time texts are left as they are.
+    void ShowIdle();
     void CountStart(int song);
     [[nodiscard]] const std::string& PathOf(int song) const;
     void SetSlot(int slot, int song, const std::string& caption, EntryId id);
