@@ -508,11 +508,8 @@ void PlaybackEngine::EndFadeIn()
 {
     state_.FadingIn = 0;
     fading_.SetVisible(false);
-    screen_("playbuttons1", 0).SetVisible(true);
-    screen_("playbuttons1", 2).SetVisible(true);
+    RestoreRunningLayout();
     Active().setVolume(UserVolume());
-    screen_("playbuttons1", 4).SetVisible(false);
-    screen_("playbuttons1", 5).SetVisible(false);
 }
 
 void PlaybackEngine::StepCancelBar()
