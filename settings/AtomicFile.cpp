@@ -10,49 +10,11 @@
 #include <chrono>
 #include <string>
 
+#include "settings/FileIo.h"
+
 namespace reduduz {
 
 namespace {
-
-/// Closes the descriptor on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-
-    [[nodiscard]] int Get() const noexcept { return fd_; }
-
-    /// Closes now; returns 0 or the errno of close().
-    int Close() noexcept
-    {
-        if (fd_ < 0) {
-            return 0;
-        }
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-int WriteAll(int fd, std::string_view contents) noexcept
-{
-    while (!contents.empty()) {
-        const ssize_t written = ::write(fd, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        contents.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
@@ -175,7 +137,7 @@ int WriteThroughTemporary(const std::filesystem::path& file, std::string_view co
         ::fchmod(fd.Get(), old.st_mode & 07777) != 0) {
         return errno;
     }
-    if (int error = WriteAll(fd.Get(), contents); error != 0) {
+    if (int error = WriteAll(fd.Get(), contents.data(), contents.size()); error != 0) {
         return error;
     }
     if (::fsync(fd.Get()) != 0) {

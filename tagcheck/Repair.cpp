@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "catalogue/Id3v2Text.h"
+#include "settings/FileIo.h"
 #include "tagcheck/TailCopy.h"
 
 namespace reduduz {
@@ -79,22 +80,7 @@ public:
     /// Reads up to bytes.size() bytes at offset; returns how many, or -1 with errno.
     ssize_t ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) const noexcept
     {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
-                                        static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                return -1;
-            }
-            if (got == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        return static_cast<ssize_t>(done);
+        return ReadFullyAt(file.fd, bytes.data(), bytes.size(), offset);
     }
 
     OpenedFile file;

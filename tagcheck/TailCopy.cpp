@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "settings/FileIo.h"
 #include "tagcheck/Repair.h"
 
 namespace reduduz {
@@ -16,44 +17,23 @@ namespace {
 /// The new file: removed again unless it was renamed into the file's place.
 class NewFile {
 public:
-    NewFile(int directoryFd, const std::string& forName) : directoryFd_(directoryFd)
+    NewFile(int directoryFd, const std::string& forName)
+        : directoryFd_(directoryFd), fd_(CreateBeside(directoryFd, forName, name_, error_)), created_(fd_.Get() >= 0)
     {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            name_ = "." + forName + ".repair-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++);
-            // Exclusive and never through a link: whatever lies in the directory is left alone.
-            fd_ = ::openat(directoryFd_, name_.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ < 0 && errno != EEXIST) {
-                break;
-            }
-        }
-        error_ = fd_ < 0 ? errno : 0;
-        created_ = fd_ >= 0;
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile()
     {
-        Close();
+        fd_.Close();
         if (created_ && !renamed_) {
             ::unlinkat(directoryFd_, name_.c_str(), 0);
         }
     }
 
-    [[nodiscard]] int Fd() const noexcept { return fd_; }
+    [[nodiscard]] int Fd() const noexcept { return fd_.Get(); }
     [[nodiscard]] int OpenError() const noexcept { return error_; }
-
-    int Close() noexcept
-    {
-        if (fd_ < 0) {
-            return 0;
-        }
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
+    int Close() noexcept { return fd_.Close(); }
 
     int RenameOver(const std::string& name) noexcept
     {
@@ -65,47 +45,40 @@ public:
     }
 
 private:
+    /// A fresh file named ".NAME.repair-PID-COUNT" in the directory; its descriptor, or -1 with
+    /// `error` set.
+    static int CreateBeside(int directoryFd, const std::string& forName, std::string& name, int& error)
+    {
+        static std::atomic<unsigned> counter{0};
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            name = "." + forName + ".repair-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            // Exclusive and never through a link: whatever lies in the directory is left alone.
+            fd = ::openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) {
+                break;
+            }
+        }
+        error = fd < 0 ? errno : 0;
+        return fd;
+    }
+
     int directoryFd_;
     std::string name_;
-    int fd_ = -1;
     int error_ = 0;
+    FileDescriptor fd_;
     bool created_ = false;
     bool renamed_ = false;
 };
 
+/// Reads exactly n bytes at offset: 0, an errno, or ESTALE where the file now ends sooner.
 int ReadAt(int fd, std::uint8_t* buffer, std::size_t n, std::uint64_t offset) noexcept
 {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, buffer + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return errno;
-        }
-        if (got == 0) {
-            return ESTALE;  // shorter than when it was opened
-        }
-        done += static_cast<std::size_t>(got);
+    const ssize_t got = ReadFullyAt(fd, buffer, n, offset);
+    if (got < 0) {
+        return errno;
     }
-    return 0;
-}
-
-int WriteAll(int fd, const std::uint8_t* buffer, std::size_t n) noexcept
-{
-    while (n > 0) {
-        const ssize_t written = ::write(fd, buffer, n);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return errno;
-        }
-        buffer += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return 0;
+    return static_cast<std::size_t>(got) == n ? 0 : ESTALE;  // shorter than when it was opened
 }
 
 bool SameFileState(const struct stat& a, const struct stat& b) noexcept
