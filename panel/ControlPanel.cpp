@@ -68,12 +68,8 @@ ControlPanel::ControlPanel(QWidget* parent, Library& library, MessageBoxes& mess
     auto* picture = new PanelPicture(content_);
     picture->setObjectName(QStringLiteral("Picture1"));
     PlaceInTwips(*picture, 120, 110, 2055, 900);
-    auto* back = new QPushButton(QStringLiteral("Close control panel"), content_);
-    back->setObjectName(QStringLiteral("back"));
-    PlaceInTwips(*back, 240, 1200, 1695, 375);
-    auto* quit = new QPushButton(QStringLiteral("Quit Zozadodo"), content_);
-    quit->setObjectName(QStringLiteral("beenden"));
-    PlaceInTwips(*quit, 240, 1680, 1695, 375);
+    QPushButton* back = AddButton(*content_, "back", 240, 1200, 1695, 375, QStringLiteral("Close control panel"));
+    QPushButton* quit = AddButton(*content_, "beenden", 240, 1680, 1695, 375, QStringLiteral("Quit Zozadodo"));
 
     PlaceInTwips(*BuildFadingFrame(content_), 120, 2200, 2055, 2295);
     PlaceInTwips(*BuildSelectionFrame(content_), 120, 4920, 2055, 950);

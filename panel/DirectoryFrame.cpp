@@ -66,9 +66,7 @@ DirectoryFrame::DirectoryFrame(QWidget* parent, DirectoryList& directories, Mess
     browser_->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
     browser_->setSelectionMode(QAbstractItemView::SingleSelection);
     PlaceInTwips(*browser_, 120, 600, 4560, 3465);
-    auto* add = new QPushButton(QStringLiteral("Add Directory to list"), pick);
-    add->setObjectName(QStringLiteral("hinzufuegen"));
-    PlaceInTwips(*add, 1660, 4130, 1575, 375);
+    QPushButton* add = AddButton(*pick, "hinzufuegen", 1660, 4130, 1575, 375, QStringLiteral("Add Directory to list"));
 
     auto* list = new PanelFrame({}, this);
     list->setObjectName(QStringLiteral("Frame1"));
@@ -77,15 +75,10 @@ DirectoryFrame::DirectoryFrame(QWidget* parent, DirectoryList& directories, Mess
     entries_->setObjectName(QStringLiteral("ordnerliste"));
     entries_->setSelectionMode(QAbstractItemView::SingleSelection);
     PlaceInTwips(*entries_, 120, 240, 4560, 1425);
-    auto* single = new QPushButton(QStringLiteral("Single Directory"), list);
-    single->setObjectName(QStringLiteral("sdir"));
-    PlaceInTwips(*single, 120, 1800, 1450, 375);
-    auto* remove = new QPushButton(QStringLiteral("Remove"), list);
-    remove->setObjectName(QStringLiteral("entfernen"));
-    PlaceInTwips(*remove, 1660, 1800, 1450, 375);
-    auto* recursive = new QPushButton(QStringLiteral("Include Subfolders"), list);
-    recursive->setObjectName(QStringLiteral("rdir"));
-    PlaceInTwips(*recursive, 3220, 1800, 1470, 375);
+    QPushButton* single = AddButton(*list, "sdir", 120, 1800, 1450, 375, QStringLiteral("Single Directory"));
+    QPushButton* remove = AddButton(*list, "entfernen", 1660, 1800, 1450, 375, QStringLiteral("Remove"));
+    QPushButton* recursive =
+        AddButton(*list, "rdir", 3220, 1800, 1470, 375, QStringLiteral("Include Subfolders"));
 
     connect(drives_, &QComboBox::activated, this, [this](int index) { DriveChosen(index); });
     connect(browser_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {

@@ -72,12 +72,8 @@ GroupEditor::GroupEditor(QWidget* parent, QWidget* dialogParent, GenreGroups& gr
     groupList_->setSelectionMode(QAbstractItemView::SingleSelection);
     groupList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PlaceInTwips(*groupList_, 120, 240, 2040, 1425);
-    newGroup_ = new QPushButton(QStringLiteral("New group"), groupFrame);
-    newGroup_->setObjectName(QStringLiteral("Command2"));
-    PlaceInTwips(*newGroup_, 120, 1800, 975, 375);
-    remove_ = new QPushButton(QStringLiteral("Remove"), groupFrame);
-    remove_->setObjectName(QStringLiteral("Command1"));
-    PlaceInTwips(*remove_, 1200, 1800, 975, 375);
+    newGroup_ = AddButton(*groupFrame, "Command2", 120, 1800, 975, 375, QStringLiteral("New group"));
+    remove_ = AddButton(*groupFrame, "Command1", 1200, 1800, 975, 375, QStringLiteral("Remove"));
 
     connect(genreList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {

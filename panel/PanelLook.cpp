@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <cmath>
 
@@ -44,6 +45,16 @@ void PlaceInTwips(QWidget& widget, int left, int top, int width, int height)
     const int x = TwipsToPixels(left);
     const int y = TwipsToPixels(top);
     widget.setGeometry(x, y, TwipsToPixels(left + width) - x, TwipsToPixels(top + height) - y);
+}
+
+QPushButton* AddButton(QWidget& parent, const char* name, int leftTwips, int topTwips, int widthTwips,
+                       int heightTwips, const QString& caption)
+{
+    auto* button = new QPushButton(caption, &parent);
+    button->setObjectName(QString::fromLatin1(name));
+    PlaceInTwips(*button, leftTwips, topTwips, widthTwips, heightTwips);
+    button->setAutoDefault(false);
+    return button;
 }
 
 void MakeToolWindow(QWidget& window, int widthTwips, int heightTwips, const QString& caption)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QPushButton;
 
 namespace reduduz {
 
@@ -16,6 +17,10 @@ namespace reduduz {
 
 /// Puts a widget at a place given in twips inside its parent.
 void PlaceInTwips(QWidget& widget, int left, int top, int width, int height);
+
+/// A push button named `name` with its caption, at a twip place and size inside `parent`.
+QPushButton* AddButton(QWidget& parent, const char* name, int leftTwips, int topTwips, int widthTwips,
+                       int heightTwips, const QString& caption);
 
 /// Makes `window` a tool window with the given inside size in twips and caption: fixed size,
 /// a close box but no minimise or maximise button, no task bar entry, above its parent.

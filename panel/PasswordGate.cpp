@@ -50,15 +50,11 @@ PasswordGate::PasswordGate(QWidget* parent, const Settings& settings)
         PlaceInTwips(*key, place.x(), place.y(), KeyWidth, KeyHeight);
         connect(key, &QPushButton::clicked, this, [this, index] { PressKey(index); });
     }
-    auto* confirm = new QPushButton(QStringLiteral("Confirm"), this);
-    confirm->setObjectName(QStringLiteral("confirm"));
+    QPushButton* confirm = AddButton(*this, "confirm", 240, 2400, 3255, 495, QStringLiteral("Confirm"));
     confirm->setFont(keyFont);
-    PlaceInTwips(*confirm, 240, 2400, 3255, 495);
     connect(confirm, &QPushButton::clicked, this, [this] { Confirm(); });
-    auto* abort = new QPushButton(QStringLiteral("Abort"), this);
-    abort->setObjectName(QStringLiteral("abort"));
+    QPushButton* abort = AddButton(*this, "abort", 3600, 2400, 1935, 495, QStringLiteral("Abort"));
     abort->setFont(keyFont);
-    PlaceInTwips(*abort, 3600, 2400, 1935, 495);
     connect(abort, &QPushButton::clicked, this, [this] { Abort(); });
 }
 

@@ -1,7 +1,6 @@
 #include "tagcheck/ToolWindow.h"
 
 #include <QLabel>
-#include <QPushButton>
 
 #include "panel/PanelLook.h"
 #include "platform/Fonts.h"
@@ -19,16 +18,6 @@ QLabel* AddLabel(QWidget& window, const char* name, int leftTwips, int topTwips,
     label->move(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
     label->adjustSize();
     return label;
-}
-
-QPushButton* AddButton(QWidget& window, const char* name, int leftTwips, int topTwips,
-                       int widthTwips, int heightTwips, const QString& caption)
-{
-    auto* button = new QPushButton(caption, &window);
-    button->setObjectName(QString::fromLatin1(name));
-    PlaceInTwips(*button, leftTwips, topTwips, widthTwips, heightTwips);
-    button->setAutoDefault(false);
-    return button;
 }
 
 void ShowWithFocus(QWidget& window)
