@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,7 +101,15 @@ public:
                        MessageButtons buttons) override
     {
         shown.push_back({text, title, icon, buttons});
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+        if (buttons == MessageButtons::Ok) {
+            return MessageAnswer::Ok;
+        }
+        if (answers.empty()) {
+            return MessageAnswer::Yes;
+        }
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 
     [[nodiscard]] std::vector<std::string> Texts() const
@@ -113,6 +122,8 @@ public:
     }
 
     std::vector<ShownMessage> shown;
+    /// The answers to the questions to come, in turn; Yes once they are used up.
+    std::deque<MessageAnswer> answers;
 };
 
 }  // namespace reduduz::test

@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <deque>
 
 #include "screen/Screen.h"
 #include "settings/MessageBox.h"
@@ -15,6 +14,7 @@
 #include "tagcheck/TagChecker.h"
 #include "tagcheck/WaitWindow.h"
 #include "tests/screen/FakeMeasurer.h"
+#include "tests/settings/TestSupport.h"
 #include "tests/tagcheck/RepairFixture.h"
 
 namespace reduduz {
@@ -28,31 +28,7 @@ using testing::Join;
 using testing::ReadBytes;
 using testing::RepairDir;
 
-struct ShownBox {
-    std::string text;
-    std::string title;
-    MessageIcon icon;
-    MessageButtons buttons;
-};
-
-class RecordingBoxes : public MessageBoxes {
-public:
-    MessageAnswer Show(const std::string& text, const std::string& title, MessageIcon icon,
-                       MessageButtons buttons) override
-    {
-        shown.push_back({text, title, icon, buttons});
-        if (buttons == MessageButtons::Ok) {
-            return MessageAnswer::Ok;
-        }
-        const MessageAnswer answer = answers.empty() ? MessageAnswer::No : answers.front();
-        if (!answers.empty()) {
-            answers.pop_front();
-        }
-        return answer;
-    }
-    std::vector<ShownBox> shown;
-    std::deque<MessageAnswer> answers;
-};
+using test::RecordingMessageBoxes;
 
 class TagCheckerTest : public ::testing::Test {
 protected:
@@ -101,7 +77,7 @@ protected:
     test::FakeMeasurer measurer_;
     Screen screen_;
     ProblemLists lists_;
-    RecordingBoxes boxes_;
+    RecordingMessageBoxes boxes_;
     int printerAsked_ = 0;
     int ended_ = 0;
     std::unique_ptr<TagChecker> checker_;
