@@ -6,13 +6,28 @@
 #include <QString>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace reduduz {
 
-/// The skin folder: $REDUDUZ_SKIN when set; else `skin` in the source tree beside the build
-/// folder (<dir of the program>/../../skin); else <dir of the program>/../share/reduduz/skin.
+class Screen;
+
+/// The skin folder: $REDUDUZ_SKIN when set; else, from the directory of the program, the
+/// installed skin (../share/reduduz/skin), the skin of the build folder (../skin, which the
+/// build links to the source tree's) or the skin of the source tree around a build folder
+/// inside it (../../skin). When none of them exists, the first place looked (installed).
 /// Call after the QApplication exists.
 [[nodiscard]] QString FindSkinFolder();
+
+/// The same for a given program directory and value of $REDUDUZ_SKIN (empty when unset).
+[[nodiscard]] QString FindSkinFolder(const QString& programDirectory, const QString& fromEnvironment);
+
+/// The names of the pictures the screen paints (its pictures, the background and the
+/// pointers) that have no `name.png` in `folder`; all of them when the folder is missing.
+[[nodiscard]] std::vector<std::string> MissingSkinPictures(const Screen& screen, const QString& folder);
+
+/// The message for a skin folder that is missing or lacks pictures; empty when none is missing.
+[[nodiscard]] std::string SkinProblemText(const QString& folder, const std::vector<std::string>& missing);
 
 class SkinPictures {
 public:

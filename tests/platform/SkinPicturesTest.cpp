@@ -2,10 +2,16 @@
 // missing files, and the skin folder chosen by the environment.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <algorithm>
+
 #include <QImage>
+#include <QCloseEvent>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "platform/SkinPictures.h"
+#include "SkinWindowFixture.h"
 
 namespace reduduz {
 namespace {
@@ -60,6 +66,74 @@ TEST(SkinPictures, EnvironmentChoosesTheSkinFolder)
     } else {
         qputenv("REDUDUZ_SKIN", before);
     }
+}
+
+TEST(SkinPictures, FoundWhereverTheProgramLies)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    const auto folder = [&dir](const char* relative) { return QDir::cleanPath(dir.filePath(relative)); };
+    const auto make = [&dir](const char* relative) { ASSERT_TRUE(dir.mkpath(relative)) << relative; };
+
+    // Nothing there yet: the place an installed program would have it, to be named in the message.
+    EXPECT_EQ(FindSkinFolder(folder("usr/bin"), {}), folder("usr/share/reduduz/skin"));
+    make("usr/bin");
+    make("usr/share/reduduz/skin");
+    EXPECT_EQ(FindSkinFolder(folder("usr/bin"), {}), folder("usr/share/reduduz/skin"));
+    // A build folder anywhere: its `skin` beside the programs' folders.
+    make("elsewhere/build/app");
+    make("elsewhere/build/skin");
+    EXPECT_EQ(FindSkinFolder(folder("elsewhere/build/app"), {}), folder("elsewhere/build/skin"));
+    // A build folder inside the source tree of an older build without the link.
+    make("src/skin");
+    make("src/build/app");
+    EXPECT_EQ(FindSkinFolder(folder("src/build/app"), {}), folder("src/skin"));
+    // The environment wins over everything.
+    EXPECT_EQ(FindSkinFolder(folder("usr/bin"), QStringLiteral("/opt/my-skin")), "/opt/my-skin");
+}
+
+TEST(SkinPictures, AMissingFolderOrPictureIsNamed)
+{
+    SkinWindow window;
+    const QString folder = window.skin.path();
+    std::vector<std::string> missing = MissingSkinPictures(window.screen, folder);
+    ASSERT_GT(missing.size(), 100u);  // every picture of the screen, none there yet
+    for (const char* name : {"background", "mauszeiger_0", "mauszeiger_3", "alphabutton1_0", "balken1"}) {
+        EXPECT_NE(std::find(missing.begin(), missing.end(), name), missing.end()) << name;
+    }
+
+    for (const std::string& name : missing) {
+        WriteSolidPicture(QDir(folder).filePath(QString::fromStdString(name) + ".png"), {2, 2}, Qt::red);
+    }
+    EXPECT_TRUE(MissingSkinPictures(window.screen, folder).empty());
+    EXPECT_EQ(SkinProblemText(folder, {}), "");
+
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath("balken1.png")));
+    missing = MissingSkinPictures(window.screen, folder);
+    EXPECT_EQ(missing, std::vector<std::string>{"balken1"});
+    const std::string where = folder.toStdString();
+    EXPECT_EQ(SkinProblemText(folder, missing),
+              "The skin in " + where + " lacks 1 picture: balken1.png.\nThe jukebox draws grey boxes in their place.");
+
+    const std::vector<std::string> many{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    EXPECT_NE(SkinProblemText(folder, many).find("lacks 10 pictures: a.png, b.png, c.png, d.png, e.png, f.png, "
+                                                 "g.png, h.png and 2 more."),
+              std::string::npos);
+
+    const QString gone = folder + "/gone";
+    EXPECT_EQ(SkinProblemText(gone, MissingSkinPictures(window.screen, gone)).rfind(
+                  "The skin was not found: there is no folder " + gone.toStdString() + ".", 0),
+              0u);
+}
+
+TEST(SkinView, RefusesTheWindowManagersCloseRequest)
+{
+    SkinWindow window;
+    window.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    EXPECT_FALSE(window.view.close());
+    EXPECT_TRUE(window.view.isVisible());
 }
 
 }  // namespace
