@@ -47,6 +47,10 @@ public:
     [[nodiscard]] ControlPanel* Panel() const noexcept { return panel_.data(); }
     [[nodiscard]] PasswordGate& Gate();
 
+    /// The system ends the program (SIGTERM at a shutdown or logout): saves as "Quit Zozadodo"
+    /// does, telling failures to `messages` (nobody may be there to click a box), then ends.
+    void SystemEnd(MessageBoxes& messages);
+
     // PanelHost
     void PanelBack() override;
     void PanelCloseBox() override;
@@ -58,7 +62,8 @@ private:
     void ShowPanel();
     void EnableMainWindow();
     /// The settings and both data files; a failure is shown and leaves the old files whole.
-    void SaveAll();
+    void SaveAll(MessageBoxes& messages);
+    void End();
 
     ConfigAccessContext context_;
     QPointer<PasswordGate> gate_;

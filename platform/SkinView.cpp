@@ -352,6 +352,11 @@ void SkinView::mouseReleaseEvent(QMouseEvent* event)
     screen_.MouseRelease(p.x(), p.y(), ModelButton(event->button()));
 }
 
+void SkinView::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
 bool SkinView::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowBlocked) {

@@ -35,6 +35,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    /// The window lives for the whole run: a close request from the window manager (Alt+F4,
+    /// a close button) is refused; the program ends through "Quit Zozadodo" or a signal.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
