@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <unistd.h>
+
 #include <functional>
 #include <iostream>
+#include <vector>
 
 #include "audio/AudioSystem.h"
 #include "catalogue/Library.h"
@@ -14,6 +17,7 @@
 #include "platform/QtTextMeasurer.h"
 #include "platform/SkinPictures.h"
 #include "platform/SkinView.h"
+#include "platform/SystemEnd.h"
 #include "playback/Playback.h"
 #include "screen/MusicBox.h"
 #include "settings/DataLocation.h"
@@ -56,6 +60,10 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reduduz Zozadodo"));
+    if (geteuid() == 0) {
+        // Root ignores file modes: the tag repair could rewrite songs their owners protected.
+        std::cerr << "reduduz: running as root; start the jukebox as a normal user instead.\n";
+    }
 
     // The program-wide data: filled by the start-up, read by the screen and the other windows.
     Library library;
@@ -77,6 +85,17 @@ int main(int argc, char** argv)
     startup.OnFinished([&tagChecker] { tagChecker.ShowProblemReport(); });
     ConfigAccess panel({box, &view, LocateDataFilesOfThisProcess(), messages, {}});
 
+    // A shutdown or logout ends the jukebox as "Quit Zozadodo" does, once the start-up has read
+    // the files it would save; before that there is nothing of the user's to keep.
+    StreamMessageBoxes toStderr(std::cerr);
+    SystemEnd systemEnd([&startup, &panel, &toStderr](int) {
+        if (startup.Done()) {
+            panel.SystemEnd(toStderr);
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+
     // The playing side, with `zeit`: on while a song is loaded, it runs the engine tick.
     Playback playback(box, {&sound->player(0), &sound->player(1)});
     QTimer zeit;
@@ -89,6 +108,17 @@ int main(int argc, char** argv)
             zeit.stop();
         }
     });
+
+    // Said at once on stderr; the box comes once the event loop runs, so that a signal can
+    // still end a jukebox whose box nobody answers.
+    const std::string skinProblem =
+        SkinProblemText(pictures.Folder(), MissingSkinPictures(box.GetScreen(), pictures.Folder()));
+    if (!skinProblem.empty()) {
+        std::cerr << "reduduz: " << skinProblem << '\n';
+        QTimer::singleShot(0, &view, [&messages, skinProblem] {
+            messages.Show(skinProblem, "", MessageIcon::Exclamation, MessageButtons::Ok);
+        });
+    }
 
     view.OnActivated([&box] { box.Activated(); });
     box.OnActivation([&startup](bool) { startup.Activated(); });

@@ -96,7 +96,7 @@ void ConfigAccess::PanelBack()
 
 void ConfigAccess::PanelCloseBox()
 {
-    SaveAll();
+    SaveAll(context_.messages);
     ControlPanel* panel = panel_.data();
     panel_.clear();
     panel->setEnabled(false);
@@ -107,7 +107,18 @@ void ConfigAccess::PanelCloseBox()
 
 void ConfigAccess::PanelQuit()
 {
-    SaveAll();
+    SaveAll(context_.messages);
+    End();
+}
+
+void ConfigAccess::SystemEnd(MessageBoxes& messages)
+{
+    SaveAll(messages);
+    End();
+}
+
+void ConfigAccess::End()
+{
     if (context_.quit) {
         context_.quit();
     } else {
@@ -129,18 +140,20 @@ void ConfigAccess::GroupsEdited(const GroupEdit& edit)
     mainScreen_.Follow(edit);
 }
 
-void ConfigAccess::SaveAll()
+void ConfigAccess::SaveAll(MessageBoxes& messages)
 {
     Library& library = context_.box.GetLibrary();
-    const SaveResult saved = SaveSettings(library.settings, context_.location, context_.messages);
+    // An installed jukebox keeps its files in a folder that its first save makes.
+    CreateDataDirectories(context_.location);
+    const SaveResult saved = SaveSettings(library.settings, context_.location, messages);
     if (saved == SaveResult::NotOurFile) {
-        context_.messages.Show("The settings were not saved: " + context_.location.registryFile.string() +
+        messages.Show("The settings were not saved: " + context_.location.registryFile.string() +
                                    " is not a settings file of Reduduz and was left as it is.",
                                "", MessageIcon::Exclamation, MessageButtons::Ok);
     }
     if (const std::optional<DataFileError> failure =
             WriteDataFiles(library.directories, library.groups, context_.location)) {
-        context_.messages.Show(DataFileFailureText(*failure, context_.location), "",
+        messages.Show(DataFileFailureText(*failure, context_.location), "",
                                MessageIcon::Exclamation, MessageButtons::Ok);
     }
 }

@@ -1,8 +1,10 @@
 #include "settings/DataLocation.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -56,6 +58,19 @@ std::filesystem::path ConfigDirectory(const EnvironmentLookup& environment)
     return JoinFileName(home, ".config");
 }
 
+/// Whether the program lies in the installed layout: bin/ beside share/reduduz.
+bool IsInstalled(const std::filesystem::path& programDirectory)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(programDirectory / ".." / "share" / "reduduz", error);
+}
+
+bool Exists(const std::filesystem::path& file)
+{
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
 }  // namespace
 
 DataLocation DataLocation::InDirectory(const std::filesystem::path& directory)
@@ -70,11 +85,14 @@ DataLocation LocateDataFiles(const EnvironmentLookup& environment,
     if (auto home = NonEmpty(environment, "REDUDUZ_HOME")) {
         return DataLocation::InDirectory(*home);
     }
-    DataLocation location;
-    location.registryFile =
-        JoinFileName(JoinFileName(ConfigDirectory(environment), kVendorDirectory), kRegistryFileName);
-    location.dirsFile = JoinFileName(programDirectory, kDirsFileName);
-    location.groupsFile = JoinFileName(programDirectory, kGroupsFileName);
+    const std::filesystem::path configDirectory =
+        JoinFileName(ConfigDirectory(environment), kVendorDirectory);
+    DataLocation location = DataLocation::InDirectory(programDirectory);
+    location.registryFile = JoinFileName(configDirectory, kRegistryFileName);
+    if (IsInstalled(programDirectory) && !Exists(location.dirsFile) && !Exists(location.groupsFile)) {
+        location.dirsFile = JoinFileName(configDirectory, kDirsFileName);
+        location.groupsFile = JoinFileName(configDirectory, kGroupsFileName);
+    }
     return location;
 }
 
@@ -106,6 +124,26 @@ std::filesystem::path JoinFileName(const std::filesystem::path& directory, const
     }
     // operator/ adds a separator only where the directory does not already end with one.
     return directory / fileName;
+}
+
+bool CreateDataDirectories(const DataLocation& location) noexcept
+{
+    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile}) {
+        const std::filesystem::path directory = file->parent_path();
+        std::error_code error;
+        if (directory.empty() || std::filesystem::is_directory(directory, error)) {
+            continue;
+        }
+        // Parents one by one, each private to the user, as the base directory convention asks.
+        std::filesystem::path partial;
+        for (const auto& part : directory) {
+            partial /= part;
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void RemoveStaleTemporaryFiles(const DataLocation& location) noexcept

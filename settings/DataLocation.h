@@ -28,9 +28,16 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 /// The locations for the given environment and program directory:
 /// - REDUDUZ_HOME set and not empty: all three files there;
 /// - otherwise the key in $XDG_CONFIG_HOME/Zazozazi/Reduduz.reg (~/.config when that is unset,
-///   empty or relative) and the data files in the program directory.
+///   empty or relative), and the data files
+///   - beside it when the program is installed (../share/reduduz beside its directory), where no
+///     user may write next to the program, unless dirs.dat or groups.dat already lie next to it;
+///   - next to the program otherwise (a build folder, a copy of the program in a folder of its own).
 [[nodiscard]] DataLocation LocateDataFiles(const EnvironmentLookup& environment,
                                            const std::filesystem::path& programDirectory);
+
+/// Creates the folders of the three files that do not exist yet (mode 0700: the settings hold
+/// the panel password's hash). Returns false with errno set when one cannot be made.
+bool CreateDataDirectories(const DataLocation& location) noexcept;
 
 /// LocateDataFiles for this process: its real environment and the directory of /proc/self/exe.
 [[nodiscard]] DataLocation LocateDataFilesOfThisProcess();

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <map>
+
+#include "TestSupport.h"
 
 namespace reduduz {
 namespace {
@@ -40,6 +45,54 @@ TEST(DataLocation, ChosenFromTheEnvironment)
         EXPECT_EQ(location.dirsFile, c.dirsFile);
         EXPECT_EQ(location.groupsFile, std::filesystem::path(c.dirsFile).parent_path() / "groups.dat");
     }
+}
+
+TEST(DataLocation, AnInstalledProgramKeepsItsDataFilesBesideTheSettings)
+{
+    const test::TemporaryDirectory root;
+    const std::filesystem::path bin = root.Path() / "usr" / "bin";
+    const std::filesystem::path copied = root.Path() / "opt" / "jukebox";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(root.Path() / "usr" / "share" / "reduduz" / "skin");
+    std::filesystem::create_directories(copied);
+    const EnvironmentLookup environment = EnvironmentOf({{"HOME", "/home/ann"}});
+
+    // Installed: nobody may write in bin/, so the data files go where the settings are.
+    DataLocation location = LocateDataFiles(environment, bin);
+    EXPECT_EQ(location.dirsFile, "/home/ann/.config/Zazozazi/dirs.dat");
+    EXPECT_EQ(location.groupsFile, "/home/ann/.config/Zazozazi/groups.dat");
+    // A program in a folder of its own, as a build folder: next to it, as always.
+    EXPECT_EQ(LocateDataFiles(environment, copied).dirsFile, copied / "dirs.dat");
+    // Files a user already keeps next to an installed program go on working there.
+    for (const char* existing : {"dirs.dat", "groups.dat"}) {
+        std::ofstream(bin / existing) << " 0 \r\n";
+        location = LocateDataFiles(environment, bin);
+        EXPECT_EQ(location.dirsFile, bin / "dirs.dat") << existing;
+        EXPECT_EQ(location.groupsFile, bin / "groups.dat") << existing;
+        std::filesystem::remove(bin / existing);
+    }
+    // REDUDUZ_HOME holds all three in any case.
+    location = LocateDataFiles(EnvironmentOf({{"HOME", "/home/ann"}, {"REDUDUZ_HOME", "/kiosk"}}), bin);
+    EXPECT_EQ(location.dirsFile, "/kiosk/dirs.dat");
+}
+
+TEST(DataLocation, TheFirstSaveMakesTheFoldersPrivateToTheUser)
+{
+    const test::TemporaryDirectory root;
+    const std::filesystem::path config = root.Path() / "config" / "Zazozazi";
+    DataLocation location = DataLocation::InDirectory(config);
+    location.dirsFile = root.Path() / "data" / "dirs.dat";
+    ASSERT_TRUE(CreateDataDirectories(location));
+    for (const auto& directory : {root.Path() / "config", config, root.Path() / "data"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(directory.c_str(), &info), 0) << directory;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << directory;
+    }
+    EXPECT_TRUE(CreateDataDirectories(location));  // again: nothing to do
+
+    std::ofstream(root.Path() / "file") << "x";
+    location.dirsFile = root.Path() / "file" / "sub" / "dirs.dat";
+    EXPECT_FALSE(CreateDataDirectories(location));
 }
 
 TEST(DataLocation, FileNamesJoinWithOneSeparator)
