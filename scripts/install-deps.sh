@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
   # tests of printing read the printed PDF back
   poppler-utils
+  # tests of the installed files check the desktop entries
+  desktop-file-utils
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )
@@ -27,6 +29,9 @@ done
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     apt_get=(sudo -n apt-get)
+  elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
+    # sudo asks for the user's password on the terminal; only apt-get runs as root.
+    apt_get=(sudo apt-get)
   else
     echo "These packages are missing: ${missing[*]}" >&2
     echo "Install them as root, then run this command again:" >&2
