@@ -12,8 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
   # tests of printing read the printed PDF back
   poppler-utils
-  # tests of the installed files check the desktop entries
-  desktop-file-utils
+  # the Debian package (cmake --build build --target package) and its test, which checks it
+  # with lintian and the desktop entries with desktop-file-validate
+  dpkg-dev file lintian desktop-file-utils
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )
