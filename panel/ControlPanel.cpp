@@ -52,6 +52,14 @@ protected:
 
 // The left edge of the fading text boxes inside their frame, in twips.
 constexpr int FadingBoxLeft = 1440;
+// The designed panel, and the strip below it that holds the options added since.
+constexpr int OptionsTop = 7395;
+constexpr int OptionsHeight = 1005;
+constexpr int PanelHeight = OptionsTop + OptionsHeight + 90;
+// The options strip holds three columns of check boxes, two rows deep.
+constexpr int OptionColumnWidth = 3240;
+constexpr int OptionRowHeight = 330;
+
 // The check boxes reach to the right edge of the password field below them: the captions in
 // the substitute font are wider than the designed 1695 twips allow.
 constexpr int CheckBoxWidth = 1815;
@@ -62,7 +70,7 @@ ControlPanel::ControlPanel(QWidget* parent, Library& library, MessageBoxes& mess
     : QWidget(parent), library_(library), messages_(messages), host_(host), content_(new QWidget(this))
 {
     setObjectName(QStringLiteral("config"));
-    MakeToolWindow(*this, 10170, 7425, QStringLiteral("Reduduz control panel V1.10.2"));
+    MakeToolWindow(*this, 10170, PanelHeight, QStringLiteral("Reduduz control panel V1.10.2"));
     content_->setGeometry(rect());
 
     auto* picture = new PanelPicture(content_);
@@ -74,6 +82,7 @@ ControlPanel::ControlPanel(QWidget* parent, Library& library, MessageBoxes& mess
     PlaceInTwips(*BuildFadingFrame(content_), 120, 2200, 2055, 2295);
     PlaceInTwips(*BuildSelectionFrame(content_), 120, 4920, 2055, 950);
     PlaceInTwips(*BuildPasswordFrame(content_), 120, 6210, 2055, 1095);
+    PlaceInTwips(*BuildOptionsFrame(content_), 120, OptionsTop, 9975, OptionsHeight);
 
     directories_ = new DirectoryFrame(content_, library_.directories, messages_);
     PlaceInTwips(*directories_, 2280, 20, 5055, 7310);
@@ -152,6 +161,22 @@ QWidget* ControlPanel::BuildPasswordFrame(QWidget* parent)
     return frame;
 }
 
+QWidget* ControlPanel::BuildOptionsFrame(QWidget* parent)
+{
+    auto* frame = new PanelFrame(QStringLiteral("Options"), parent);
+    frame->setObjectName(QStringLiteral("optionen"));
+    Settings& s = library_.settings;
+    const auto place = [](QCheckBox& box, int column, int row) {
+        PlaceInTwips(box, 120 + column * OptionColumnWidth, 240 + row * OptionRowHeight,
+                     OptionColumnWidth - 120, OptionRowHeight);
+    };
+    readId3v2_ = AddCheckBox(frame, "id3v2", QStringLiteral("Read ID3v2 tags (at the next start)"), s.readId3v2);
+    place(*readId3v2_, 0, 0);
+    autoPlay_ = AddCheckBox(frame, "autoplay", QStringLiteral("Play on when the queue is empty"), s.autoPlay);
+    place(*autoPlay_, 0, 1);
+    return frame;
+}
+
 QCheckBox* ControlPanel::AddCheckBox(QWidget* parent, const char* name, const QString& text,
                                      std::int16_t& flag)
 {
@@ -188,6 +213,8 @@ void ControlPanel::Fill(const std::filesystem::path& start)
     extended_->setChecked(s.extendedMode == 1);
     quickCancel_->setChecked(s.cancel == 1);
     locked_->setChecked(s.configPassword == 1);
+    readId3v2_->setChecked(s.readId3v2 == 1);
+    autoPlay_->setChecked(s.autoPlay == 1);
     // The password is kept as a hash: the field opens empty and stays out of it until edited.
     password_->clear();
     passwordEdited_ = false;

@@ -63,6 +63,8 @@ private:
     QWidget* BuildFadingFrame(QWidget* parent);
     QWidget* BuildSelectionFrame(QWidget* parent);
     QWidget* BuildPasswordFrame(QWidget* parent);
+    /// The options of our own beyond the designed panel, in a strip below it.
+    QWidget* BuildOptionsFrame(QWidget* parent);
     QCheckBox* AddCheckBox(QWidget* parent, const char* name, const QString& text, std::int16_t& flag);
     QLineEdit* AddFadingBox(QWidget* parent, const char* name, const QString& label, int labelLeft,
                             int top, std::int16_t& value);
@@ -75,6 +77,8 @@ private:
     QCheckBox* extended_ = nullptr;
     QCheckBox* quickCancel_ = nullptr;
     QCheckBox* locked_ = nullptr;
+    QCheckBox* readId3v2_ = nullptr;
+    QCheckBox* autoPlay_ = nullptr;
     QLineEdit* password_ = nullptr;
     bool passwordEdited_ = false;
     struct FadingBox {

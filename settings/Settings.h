@@ -25,6 +25,9 @@ struct Settings {
     /// `Read-ID3v2`: songs are also listed by their ID3v2 tags. Not one of the ten values of
     /// the original key: an older key without it reads as 0.
     std::int16_t readId3v2 = 0;
+    /// `Auto-Play`: when the queue runs out, the jukebox picks the next song itself. Also new:
+    /// an older key without it reads as 0.
+    std::int16_t autoPlay = 0;
 };
 
 /// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).

@@ -34,6 +34,7 @@ constexpr StoredSetting kStoredSettings[] = {
     {"Config-Password", &Settings::configPassword},
     {"Config-Passstring", &Settings::configPassstring},
     {"Read-ID3v2", &Settings::readId3v2},
+    {"Auto-Play", &Settings::autoPlay},
 };
 static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 

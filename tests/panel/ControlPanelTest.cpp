@@ -40,7 +40,7 @@ TEST_F(ControlPanelTest, OpensOverTheDisabledMainWindowFilledFromMemory)
     EXPECT_TRUE(panel.isVisible());
     EXPECT_FALSE(rig.MainEnabled());
     EXPECT_EQ(panel.windowTitle(), "Reduduz control panel V1.10.2");
-    EXPECT_EQ(panel.size(), QSize(678, 495));
+    EXPECT_EQ(panel.size(), QSize(678, 566));
     EXPECT_TRUE(panel.windowFlags() & Qt::Tool);
     EXPECT_FALSE(panel.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
@@ -65,6 +65,8 @@ TEST_F(ControlPanelTest, CheckBoxesWriteOneOrZero)
         {"erweitert", &Settings::extendedMode},
         {"cancelok", &Settings::cancel},
         {"password", &Settings::configPassword},
+        {"id3v2", &Settings::readId3v2},
+        {"autoplay", &Settings::autoPlay},
     };
     for (const auto& [name, flag] : boxes) {
         QTest::mouseClick(&Check(name), Qt::LeftButton, {}, QPoint(8, Check(name).height() / 2));
