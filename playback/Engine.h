@@ -137,11 +137,14 @@ private:
     void StepFadeIn();
     void StepCancelBar();
     void StepEndOfSong();
+    /// `animation` shows the picture of `animation_bilder(frame)`.
+    void ShowAnimationPicture(int frame);
     /// The "mp3-error" recovery: abandons the current song and starts the next queued one
     /// that starts, or goes idle.
     void Recover() noexcept;
-    /// A song change ends a manual fade that still runs (see the note in Engine.cpp); the
-    /// players go to the user volume, or keep theirs for a cross-fade to take over.
+    /// A song change ends a manual fade that still runs (see the note in
+    /// EngineSongChange.cpp); the players go to the user volume, or keep theirs for a
+    /// cross-fade to take over.
     enum class FadeEndVolume { User, Keep };
     void EndManualFades(FadeEndVolume volume = FadeEndVolume::User);
     void EndFadeIn();
