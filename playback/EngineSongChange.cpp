@@ -127,7 +127,17 @@ void PlaybackEngine::EndManualFades(FadeEndVolume volume)
 
 void PlaybackEngine::ShowIdle()
 {
-    EndManualFades();
+    // Idle shows no fade and no pause, however it is reached: the new song of a cross-fade
+    // can end while the old one still fades out, and a song can end paused (a seek to its
+    // end). Both players rest at the user volume for the song that starts next.
+    CancelCrossFade();
+    oldSongCeiling_.reset();
+    EndManualFades(FadeEndVolume::Keep);
+    RestoreRunningLayout();
+    ApplyUserVolume();
+    // The tick that counts the quick-cancel bar down stops here.
+    state_.CancelBarActive = 0;
+    cancelBar_.SetVisible(false);
     SetZeitEnabled(false);
     balken2_.SetWidth(0);
     aktuell_.SetCaption(NoSongText);

@@ -309,7 +309,10 @@ protected:
         if (Shown("anzeige_fading")) {
             EXPECT_TRUE(state.CrossFading == 1 || state.FadingOut == 1 || state.FadingIn == 1);
         }
+        EXPECT_EQ(Shown("cancelbalken"), state.CancelBarActive == 1);
         if (engine.Idle()) {
+            EXPECT_FALSE(Shown("anzeige_fading"));
+            EXPECT_FALSE(Shown("cancelbalken"));
             EXPECT_FALSE(engine.ZeitEnabled());
             EXPECT_FALSE(state.Playing);
             EXPECT_EQ(ButtonLayout(), Layout::Running);
