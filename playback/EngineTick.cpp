@@ -199,11 +199,10 @@ void PlaybackEngine::StepEndOfSong()
         EndOfLastSong();
         return;
     }
-    player.stop();
-    WindowLock lock(*this);
-    SwitchPlayer();
-    StartSong(state_.Queue[0]);
-    PromoteQueued(0);
+    // The song can also end paused (a seek to its end) or as the new song of a cross-fade
+    // whose old song still fades out: the next one plays at once, running, on its own.
+    RestoreRunningLayout();
+    PlayNextNow();
 }
 
 }  // namespace reduduz

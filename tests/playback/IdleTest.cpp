@@ -7,10 +7,6 @@ namespace {
 
 enum Button { FadeOut = 0, FadeToNext = 1, Pause = 2, Skip = 3, Resume = 4, FadeIn = 5 };
 
-constexpr int BarLeft = 230;
-constexpr int BarMiddle = 2340 + 250;
-constexpr int BarEnd = 4980;
-
 class IdleFixture : public PlaybackFixture {
 protected:
     IdleFixture()
@@ -35,13 +31,6 @@ protected:
         ClickLine(1);
         ASSERT_TRUE(Shown("cancelbalken"));
         ASSERT_EQ(state.CancelBarActive, 1);
-    }
-    /// Presses on the position bar, drags to its right end and lets go there.
-    void SeekToTheEnd()
-    {
-        screen.MousePress(BarLeft + 100, BarMiddle, MouseButton::Left);
-        screen.MouseMove(BarLeft + BarEnd, BarMiddle, static_cast<unsigned>(MouseButton::Left));
-        screen.MouseRelease(BarLeft + BarEnd, BarMiddle, MouseButton::Left);
     }
     void TickUntilIdle() { TickUntil([&] { return engine.Idle(); }, 100); }
 };
