@@ -85,6 +85,8 @@ public:
     void CancelCrossFade();
     void StartCrossFade(int reference);
     void PlayNextNow();
+    /// The idle screen with "0:00" in both time texts. The current song must have stopped
+    /// already; the old song of a cross-fade stops here.
     void ResetToIdle();
     /// Applies the font rule of `zaehler` for `seconds` remaining and returns their text.
     std::string ShowRemainingTime(long seconds);
@@ -137,16 +139,20 @@ private:
     void StepFadeIn();
     void StepCancelBar();
     void StepEndOfSong();
+    /// `animation` shows the picture of `animation_bilder(frame)`.
+    void ShowAnimationPicture(int frame);
     /// The "mp3-error" recovery: abandons the current song and starts the next queued one
     /// that starts, or goes idle.
     void Recover() noexcept;
-    /// A song change ends a manual fade that still runs (see the note in Engine.cpp); the
-    /// players go to the user volume, or keep theirs for a cross-fade to take over.
+    /// A song change ends a manual fade that still runs (see the note in
+    /// EngineSongChange.cpp); the players go to the user volume, or keep theirs for a
+    /// cross-fade to take over.
     enum class FadeEndVolume { User, Keep };
     void EndManualFades(FadeEndVolume volume = FadeEndVolume::User);
     void EndFadeIn();
-    /// What every way to idle does: fades end, the tick stops, title, bar and animation
-    /// rest; the time texts are left as they are.
+    /// What every way to idle does: fades end, the running buttons show, the players go to
+    /// the user volume, the tick and the quick-cancel bar stop, title, position bar and
+    /// animation rest; the time texts are left as they are.
     void ShowIdle();
     void CountStart(int song);
     [[nodiscard]] const std::string& PathOf(int song) const;

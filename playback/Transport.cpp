@@ -57,11 +57,8 @@ void Transport::FadeToNextSong()
 
 void Transport::StopToIdle()
 {
-    engine_.RestoreRunningLayout();
     PlaybackEngine::WindowLock lock(engine_);
     engine_.Active().stop();
-    engine_.CancelCrossFade();
-    engine_.ApplyUserVolume();
     engine_.ResetToIdle();
 }
 

@@ -10,7 +10,10 @@ namespace {
 const Font InfoFont{"Haettenschweiler", 9.75, true};
 
 // Where the rooms of the labels end on the right, in twips: inside the panels of the skin.
-constexpr int TitleRight = 15000;        // the title strip; the queue's curve ends there too
+constexpr int TitleRight = 15000;        // the title strip
+// A queued title is removed by a release to the right of its text: 60 pixels stay free for it
+// before the screen's edge, however long the title.
+constexpr int QueueRight = DesignWidthTwips - 60 * TwipsPerPixel;
 constexpr int ListRight = 7440;          // the list panel
 constexpr int InfoDisplayRight = 7200;   // the display of the list line under the pointer
 constexpr int GenreLeftRight = 10380;    // the genre panel's left column, before its divider
@@ -119,7 +122,7 @@ void AddOtherLabels(Screen& screen)
                                ? slots[static_cast<std::size_t>(k) + 1].top
                                : QueueBottom;
         screen.Add(Label(IndexedName("playlist", k), s.left, s.top, {"Institution", s.size, true},
-                         s.colour, "", {TitleRight - s.left, bottom - s.top}));
+                         s.colour, "", {QueueRight - s.left, bottom - s.top}));
     }
 
     for (int j = 0; j <= 9; ++j) {

@@ -350,6 +350,49 @@ TEST_F(Engine, AFadeInThatReachesTheEndOfItsSongEndsThere)
     EXPECT_FALSE(engine.PausedLayout());
 }
 
+// With auto-fading off a song that ends hands over to the next queued one at once.
+TEST_F(Engine, ASongThatEndsPausedGoesOnWithTheNextQueuedSongRunning)
+{
+    AddSongs(3, 60);
+    ShowList();
+    ClickLine(0);
+    ClickLine(1);
+    Tick(10);
+    Transport(reduduz::Transport::Pause);
+    SeekToTheEnd();
+    ASSERT_EQ(Active().position(), Active().duration());
+    Tick();
+    EXPECT_EQ(state.CurrentSong, 2);
+    EXPECT_TRUE(Active().Playing());
+    EXPECT_TRUE(state.Playing);
+    EXPECT_EQ(ButtonLayout(), Layout::Running);
+    ExpectConsistent();
+}
+
+TEST_F(Engine, ANewSongThatEndsDuringItsCrossFadeHandsOverToTheNextQueued)
+{
+    AddSong(60);
+    AddSong(3);  // ends while the cross-fade of 10 s into it still runs
+    AddSong(60);
+    ShowList();
+    ClickLine(0);
+    ClickLine(1);
+    ClickLine(2);
+    Tick(10);
+    Transport(reduduz::Transport::FadeToNext);
+    ASSERT_EQ(state.CrossFading, 1);
+    TickUntil([&] { return state.CurrentSong == 3; }, 100);
+    ASSERT_EQ(state.CurrentSong, 3);
+    EXPECT_EQ(Active().file, library.catalogue.song(3).filePath);
+    EXPECT_EQ(state.CrossFading, 0);
+    EXPECT_FALSE(Shown("anzeige_fading"));
+    EXPECT_EQ(Active().volume(), engine.UserVolume());
+    Tick(10);
+    EXPECT_NEAR(Active().position(), 1.0, 1e-9);
+    EXPECT_FALSE(players[static_cast<std::size_t>(1 - state.ActivePlayer)].Playing());
+    ExpectConsistent();
+}
+
 TEST_F(Engine, ASongChangeEndsAManualFade)
 {
     AddSongs(3, 60);

@@ -211,6 +211,16 @@ protected:
         screen.MouseRelease(x, y, MouseButton::Left);
     }
     void Transport(int button) { ClickButton(IndexedName("playbuttons1", button)); }
+    /// Presses on the position bar, drags to its right end and lets go there.
+    void SeekToTheEnd()
+    {
+        const Element& bar = screen.Get("balken1");
+        const int y = bar.rect.top + bar.rect.height / 2;
+        const int end = bar.rect.left + bar.rect.width;
+        screen.MousePress(bar.rect.left + 100, y, MouseButton::Left);
+        screen.MouseMove(end, y, static_cast<unsigned>(MouseButton::Left));
+        screen.MouseRelease(end, y, MouseButton::Left);
+    }
 
     /// `count` ticks of `zeit`, each after 100 ms of sound.
     void Tick(int count = 1)
@@ -309,7 +319,10 @@ protected:
         if (Shown("anzeige_fading")) {
             EXPECT_TRUE(state.CrossFading == 1 || state.FadingOut == 1 || state.FadingIn == 1);
         }
+        EXPECT_EQ(Shown("cancelbalken"), state.CancelBarActive == 1);
         if (engine.Idle()) {
+            EXPECT_FALSE(Shown("anzeige_fading"));
+            EXPECT_FALSE(Shown("cancelbalken"));
             EXPECT_FALSE(engine.ZeitEnabled());
             EXPECT_FALSE(state.Playing);
             EXPECT_EQ(ButtonLayout(), Layout::Running);

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "catalogue/Formats.h"
+#include "screen/MainLayout.h"
 #include "tests/playback/PlaybackFixture.h"
 
 namespace reduduz::test {
@@ -53,6 +56,34 @@ TEST_F(Queue, AnEntryDraggedToTheRightSlidesOutAndTheRestMoveUp)
     EXPECT_EQ(Caption("playlist", 4), "");
     ExpectCaptionsMirrorQueue();
     EXPECT_FALSE(playback.Queue().QueueSlideBusy());
+}
+
+TEST_F(Queue, LongTitlesLeaveRoomToTheirRightForTheRemovingRelease)
+{
+    // List texts of the full 63 characters, too long for the lower slots of the curve.
+    AddSongs(8, 120);
+    for (Song& song : library.catalogue.songs) {
+        song.title += " of a very long name, longer than it fits";
+    }
+    ShowList();
+    ClickLine(0);
+    for (int line = 1; line <= QueueSlots; ++line) {
+        ClickLine(line);
+    }
+    ASSERT_EQ(state.QueueLength, QueueSlots);
+    // A release 59 pixels before the screen's edge lies in the room that stays free.
+    constexpr int DropRoom = 60 * TwipsPerPixel;
+    constexpr int ReleaseX = DesignWidthTwips - DropRoom + TwipsPerPixel;
+    for (int k = QueueSlots - 1; k >= 0; --k) {
+        SCOPED_TRACE(k);
+        const Element& e = screen.Get(IndexedName("playlist", k));
+        EXPECT_LE(e.rect.left + e.rect.width, DesignWidthTwips - DropRoom);
+        const int song = state.Queue[static_cast<std::size_t>(k)];
+        Drag(e.name, 10, e.rect.height / 2, ReleaseX, e.rect.top + e.rect.height / 2);
+        EXPECT_EQ(state.QueueLength, k);
+        EXPECT_EQ(std::count(state.Queue.begin(), state.Queue.end(), song), 0);
+        ExpectCaptionsMirrorQueue();
+    }
 }
 
 TEST_F(Queue, ReleasesThatDoNotRemove)
