@@ -65,7 +65,11 @@ public:
         if (!S_ISREG(file.status.st_mode)) {
             return EINVAL;
         }
-        // The rename needs only the directory; a file its owner made read-only stays as it is.
+        // The rename needs only the directory; a file its owner made read-only stays as it is,
+        // also for root, whom the access check below lets write anything.
+        if ((file.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return EACCES;
+        }
         if (::faccessat(file.directoryFd, file.name.c_str(), W_OK, AT_EACCESS) != 0) {
             return errno;
         }

@@ -271,6 +271,25 @@ TEST(Repair, AReadOnlyFileInTheMiddleIsLeftWholeAndTheOthersAreRepaired)
     EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
 }
 
+TEST(Repair, AFileWithoutWritePermissionIsLeftAsItIsForEveryUserRootToo)
+{
+    // Run as whoever runs the tests: as root the access check alone would let the repair through.
+    for (const auto mode : {0444, 0400, 0555}) {
+        RepairDir dir;
+        const Bytes whole = Join({Pattern(333, 8, true), Audio(5'000), Id3v1()});
+        const std::string path = dir.Write("song.mp3", whole);
+        std::filesystem::permissions(path, std::filesystem::perms(mode));
+
+        const FileRepair result = RepairFile(path, RepairKind::ExtraData);
+
+        EXPECT_EQ(result.status, RepairStatus::Failed) << std::oct << mode;
+        EXPECT_EQ(result.error, EACCES) << std::oct << mode;
+        EXPECT_EQ(ReadBytes(path), whole) << std::oct << mode;
+        EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(mode));
+        EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"song.mp3"});
+    }
+}
+
 TEST(Repair, AWriteThatFailsHalfwayLeavesTheFileWhole)
 {
     RepairDir dir;
