@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "audio/MpegFrame.h"
 #include "catalogue/Id3v2Text.h"
 #include "settings/FileIo.h"
 #include "tagcheck/TailCopy.h"
@@ -131,7 +132,7 @@ std::variant<std::uint64_t, RepairStatus> DataRepairStart(const RepairTarget& ta
         return RepairStatus::NoExtraData;
     }
     std::array<std::uint8_t, TagSize> tag{};
-    std::vector<std::uint8_t> start(std::min<std::uint64_t>(length, FrameSearchSize + HeadSize - 1));
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(length, FrameReadSize));
     if (target.ReadAt(tag, length - TagSize) != static_cast<ssize_t>(TagSize) ||
         target.ReadAt(start, 0) != static_cast<ssize_t>(start.size())) {
         error = errno != 0 ? errno : ESTALE;
@@ -171,6 +172,23 @@ std::string ReasonText(const FileRepair& result)
     }
 }
 
+/// True when `bytes` begin with a real audio frame: a valid header, and the next header of the same
+/// stream where the frame's length says, or the end of the audio right there (`reachesEnd`: the
+/// bytes run to the end of the audio) or a trailing tag.
+bool BeginsFrames(std::span<const std::uint8_t> bytes, bool reachesEnd)
+{
+    const std::optional<audio::MpegFrame> frame = audio::ReadMpegFrame(bytes);
+    if (!frame) {
+        return false;
+    }
+    // Free format: the header has no length; the distance to the next header of the stream is it.
+    const int freeFormatBytes = frame->kbps == 0 ? audio::FindFreeFormatBytes(*frame, bytes) : 0;
+    if (frame->kbps == 0 && freeFormatBytes == 0) {
+        return false;
+    }
+    return audio::BeginsRun(bytes, reachesEnd, *frame, freeFormatBytes, audio::SteadyRun);
+}
+
 /// The most files a closing message names one by one; the rest are counted.
 constexpr std::size_t kNamedFiles = 20;
 
@@ -179,9 +197,16 @@ constexpr std::size_t kNamedFiles = 20;
 std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start, std::uint64_t length,
                                             std::span<const std::uint8_t, TagSize> tag)
 {
+    if (length < MinimumProbedLength) {
+        return std::nullopt;
+    }
+    // The audio ends where the ID3v1 tag begins; a frame may reach up to there and no further.
+    const std::uint64_t audioEnd = length - TagSize;
+    const std::span<const std::uint8_t> audio = start.first(std::min<std::uint64_t>(start.size(), audioEnd));
+    const bool holdsAllAudio = audio.size() == audioEnd;
     // The first byte is never a candidate: it already failed the scan.
-    for (std::size_t offset = 1; offset < FrameSearchSize && offset < start.size(); ++offset) {
-        if (start[offset] != 0xFF) {
+    for (std::size_t offset = 1; offset < FrameSearchSize && offset < audio.size(); ++offset) {
+        if (audio[offset] != 0xFF) {
             continue;
         }
         // What would remain must still be long enough for the scan, with the tag whole.
@@ -189,7 +214,8 @@ std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start,
             break;
         }
         const std::span<const std::uint8_t, HeadSize> head(start.data() + offset, HeadSize);
-        if (ProbeBytes(length - offset, tag, head).outcome == ProbeOutcome::Accepted) {
+        if (ProbeBytes(length - offset, tag, head).outcome == ProbeOutcome::Accepted &&
+            BeginsFrames(audio.subspan(offset), holdsAllAudio)) {
             return offset;
         }
     }
