@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <variant>
 
 #include "audio/MpegFrame.h"
@@ -148,6 +150,43 @@ std::variant<std::uint64_t, RepairStatus> DataRepairStart(const RepairTarget& ta
     return RepairStatus::NoFrameFound;
 }
 
+/// The folders whose stale repair copies were removed in this run, by device and inode.
+using CleanedFolders = std::set<std::pair<dev_t, ino_t>>;
+
+/// Removes the copies that an earlier, killed repair left beside the file, once per folder.
+void CleanFolderOnce(int directoryFd, CleanedFolders& cleaned)
+{
+    struct stat folder {};
+    if (::fstat(directoryFd, &folder) == 0 && cleaned.emplace(folder.st_dev, folder.st_ino).second) {
+        RemoveStaleRepairCopies(directoryFd);
+    }
+}
+
+FileRepair RepairOne(const std::string& path, RepairKind kind, const std::function<void()>& chunkCopied,
+                     CleanedFolders& cleaned)
+{
+    RepairTarget target;
+    const int opened = target.Open(path);
+    if (target.file.directoryFd >= 0) {
+        CleanFolderOnce(target.file.directoryFd, cleaned);
+    }
+    if (opened != 0) {
+        return Failed(path, opened);
+    }
+    int error = 0;
+    errno = 0;
+    const auto start = kind == RepairKind::Id3v2Tag ? TagRepairStart(target, error)
+                                                    : DataRepairStart(target, error);
+    if (const auto* status = std::get_if<RepairStatus>(&start)) {
+        return {path, *status, error};
+    }
+    if (int failure = ReplaceWithTail(target.file, std::get<std::uint64_t>(start), chunkCopied);
+        failure != 0) {
+        return Failed(path, failure);
+    }
+    return {path, RepairStatus::Repaired, 0};
+}
+
 std::string ReasonText(const FileRepair& result)
 {
     switch (result.status) {
@@ -224,22 +263,8 @@ std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start,
 
 FileRepair RepairFile(const std::string& path, RepairKind kind, const std::function<void()>& chunkCopied)
 {
-    RepairTarget target;
-    if (int error = target.Open(path); error != 0) {
-        return Failed(path, error);
-    }
-    int error = 0;
-    errno = 0;
-    const auto start = kind == RepairKind::Id3v2Tag ? TagRepairStart(target, error)
-                                                    : DataRepairStart(target, error);
-    if (const auto* status = std::get_if<RepairStatus>(&start)) {
-        return {path, *status, error};
-    }
-    if (int failure = ReplaceWithTail(target.file, std::get<std::uint64_t>(start), chunkCopied);
-        failure != 0) {
-        return Failed(path, failure);
-    }
-    return {path, RepairStatus::Repaired, 0};
+    CleanedFolders cleaned;
+    return RepairOne(path, kind, chunkCopied, cleaned);
 }
 
 std::vector<FileRepair> RepairFiles(const std::vector<std::string>& paths, RepairKind kind,
@@ -247,12 +272,13 @@ std::vector<FileRepair> RepairFiles(const std::vector<std::string>& paths, Repai
 {
     std::vector<FileRepair> results;
     results.reserve(paths.size());
+    CleanedFolders cleaned;
     const int n = static_cast<int>(paths.size());
     for (int k = 1; k <= n; ++k) {
         if (progress.fileStarted) {
             progress.fileStarted(k, n);
         }
-        results.push_back(RepairFile(paths[static_cast<std::size_t>(k - 1)], kind, progress.chunkCopied));
+        results.push_back(RepairOne(paths[static_cast<std::size_t>(k - 1)], kind, progress.chunkCopied, cleaned));
     }
     return results;
 }

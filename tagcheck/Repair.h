@@ -73,12 +73,15 @@ inline constexpr std::size_t FrameReadSize = FrameSearchSize + FrameCheckSize;
 
 /// Repairs one file. The tag repair cuts as many bytes as Id3v2TagLength counts (header, tag
 /// and a v2.4 footer). Never throws for a file-system error; whatever happens, the file is
-/// whole, old or repaired, and no temporary file is left behind. A symbolic link is followed
-/// and the file it points to is repaired.
+/// whole, old or repaired, and no temporary file is left behind, not even when the process is
+/// killed while it copies. Copies that killed repairs left in the file's folder are removed
+/// first. A symbolic link is followed and the file it points to is repaired.
+/// A file without any write permission bit is left as it is, also for root.
 [[nodiscard]] FileRepair RepairFile(const std::string& path, RepairKind kind,
                                     const std::function<void()>& chunkCopied = {});
 
 /// Repairs every file of the list, in order; a failure on one file does not stop the others.
+/// Each folder is cleaned of stale repair copies once.
 [[nodiscard]] std::vector<FileRepair> RepairFiles(const std::vector<std::string>& paths,
                                                   RepairKind kind, const RepairProgress& progress = {});
 
