@@ -14,6 +14,10 @@ packages=(
   poppler-utils
   # tests of the installed files check the desktop entries
   desktop-file-utils
+  # print jobs go to CUPS queues through libcups, which says whether a queue took the job
+  libcups2-dev
+  # tests of printing on CUPS queues: a print server that the test starts, and a printer driver
+  cups cups-pdf
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )
