@@ -15,6 +15,10 @@ packages=(
   # the Debian package (cmake --build build --target package) and its test, which checks it
   # with lintian and the desktop entries with desktop-file-validate
   dpkg-dev file lintian desktop-file-utils
+  # print jobs go to CUPS queues through libcups, which says whether a queue took the job
+  libcups2-dev
+  # tests of printing on CUPS queues: a print server that the test starts, and a printer driver
+  cups cups-pdf
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )

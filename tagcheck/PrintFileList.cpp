@@ -4,12 +4,16 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include "platform/CupsJobs.h"
 
 namespace reduduz {
 
 namespace {
 
 constexpr int kPointSize = 10;
+const QString kDocumentName = QStringLiteral("Reduduz Zozadodo filelist");
 
 QFont ListFont()
 {
@@ -66,7 +70,7 @@ QStringList PrintedLines(const QString& path, const QFontMetricsF& metrics, qrea
 
 bool PrintFileList(QPrinter& printer, const std::vector<std::string>& paths)
 {
-    printer.setDocName(QStringLiteral("Reduduz Zozadodo filelist"));
+    printer.setDocName(kDocumentName);
     QPainter painter;
     if (!painter.begin(&printer)) {
         return false;
@@ -94,6 +98,29 @@ bool PrintFileList(QPrinter& printer, const std::vector<std::string>& paths)
         }
     }
     return painter.end() && printer.printerState() != QPrinter::Error;
+}
+
+PrintOutcome PrintFileListOn(QPrinter& printer, const std::vector<std::string>& paths)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        return {PrintFileList(printer, paths), 0, {}};
+    }
+    // Qt's own path to CUPS drops the queue's answer, so a refused job would look printed: the
+    // pages go to a PDF file of the printer's page size, which we hand to the queue ourselves.
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        return {false, 0, "no temporary file can be made"};
+    }
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(folder.filePath(QStringLiteral("filelist.pdf")));
+    pdf.setPageLayout(printer.pageLayout());
+    if (!PrintFileList(pdf, paths)) {
+        return {false, 0, {}};
+    }
+    const CupsSubmission job = SubmitPdfToCups(printer.printerName().toStdString(),
+                                               pdf.outputFileName().toStdString(), kDocumentName.toStdString());
+    return {job.jobId > 0, job.jobId, job.error};
 }
 
 std::unique_ptr<QPrinter> DefaultPrinter()

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <variant>
 
+#include "audio/MpegFrame.h"
 #include "catalogue/Id3v2Text.h"
 #include "settings/FileIo.h"
 #include "tagcheck/TailCopy.h"
@@ -65,7 +68,11 @@ public:
         if (!S_ISREG(file.status.st_mode)) {
             return EINVAL;
         }
-        // The rename needs only the directory; a file its owner made read-only stays as it is.
+        // The rename needs only the directory; a file its owner made read-only stays as it is,
+        // also for root, whom the access check below lets write anything.
+        if ((file.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return EACCES;
+        }
         if (::faccessat(file.directoryFd, file.name.c_str(), W_OK, AT_EACCESS) != 0) {
             return errno;
         }
@@ -127,7 +134,7 @@ std::variant<std::uint64_t, RepairStatus> DataRepairStart(const RepairTarget& ta
         return RepairStatus::NoExtraData;
     }
     std::array<std::uint8_t, TagSize> tag{};
-    std::vector<std::uint8_t> start(std::min<std::uint64_t>(length, FrameSearchSize + HeadSize - 1));
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(length, FrameReadSize));
     if (target.ReadAt(tag, length - TagSize) != static_cast<ssize_t>(TagSize) ||
         target.ReadAt(start, 0) != static_cast<ssize_t>(start.size())) {
         error = errno != 0 ? errno : ESTALE;
@@ -141,6 +148,43 @@ std::variant<std::uint64_t, RepairStatus> DataRepairStart(const RepairTarget& ta
         return *cut;
     }
     return RepairStatus::NoFrameFound;
+}
+
+/// The folders whose stale repair copies were removed in this run, by device and inode.
+using CleanedFolders = std::set<std::pair<dev_t, ino_t>>;
+
+/// Removes the copies that an earlier, killed repair left beside the file, once per folder.
+void CleanFolderOnce(int directoryFd, CleanedFolders& cleaned)
+{
+    struct stat folder {};
+    if (::fstat(directoryFd, &folder) == 0 && cleaned.emplace(folder.st_dev, folder.st_ino).second) {
+        RemoveStaleRepairCopies(directoryFd);
+    }
+}
+
+FileRepair RepairOne(const std::string& path, RepairKind kind, const std::function<void()>& chunkCopied,
+                     CleanedFolders& cleaned)
+{
+    RepairTarget target;
+    const int opened = target.Open(path);
+    if (target.file.directoryFd >= 0) {
+        CleanFolderOnce(target.file.directoryFd, cleaned);
+    }
+    if (opened != 0) {
+        return Failed(path, opened);
+    }
+    int error = 0;
+    errno = 0;
+    const auto start = kind == RepairKind::Id3v2Tag ? TagRepairStart(target, error)
+                                                    : DataRepairStart(target, error);
+    if (const auto* status = std::get_if<RepairStatus>(&start)) {
+        return {path, *status, error};
+    }
+    if (int failure = ReplaceWithTail(target.file, std::get<std::uint64_t>(start), chunkCopied);
+        failure != 0) {
+        return Failed(path, failure);
+    }
+    return {path, RepairStatus::Repaired, 0};
 }
 
 std::string ReasonText(const FileRepair& result)
@@ -167,6 +211,23 @@ std::string ReasonText(const FileRepair& result)
     }
 }
 
+/// True when `bytes` begin with a real audio frame: a valid header, and the next header of the same
+/// stream where the frame's length says, or the end of the audio right there (`reachesEnd`: the
+/// bytes run to the end of the audio) or a trailing tag.
+bool BeginsFrames(std::span<const std::uint8_t> bytes, bool reachesEnd)
+{
+    const std::optional<audio::MpegFrame> frame = audio::ReadMpegFrame(bytes);
+    if (!frame) {
+        return false;
+    }
+    // Free format: the header has no length; the distance to the next header of the stream is it.
+    const int freeFormatBytes = frame->kbps == 0 ? audio::FindFreeFormatBytes(*frame, bytes) : 0;
+    if (frame->kbps == 0 && freeFormatBytes == 0) {
+        return false;
+    }
+    return audio::BeginsRun(bytes, reachesEnd, *frame, freeFormatBytes, audio::SteadyRun);
+}
+
 /// The most files a closing message names one by one; the rest are counted.
 constexpr std::size_t kNamedFiles = 20;
 
@@ -175,9 +236,16 @@ constexpr std::size_t kNamedFiles = 20;
 std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start, std::uint64_t length,
                                             std::span<const std::uint8_t, TagSize> tag)
 {
+    if (length < MinimumProbedLength) {
+        return std::nullopt;
+    }
+    // The audio ends where the ID3v1 tag begins; a frame may reach up to there and no further.
+    const std::uint64_t audioEnd = length - TagSize;
+    const std::span<const std::uint8_t> audio = start.first(std::min<std::uint64_t>(start.size(), audioEnd));
+    const bool holdsAllAudio = audio.size() == audioEnd;
     // The first byte is never a candidate: it already failed the scan.
-    for (std::size_t offset = 1; offset < FrameSearchSize && offset < start.size(); ++offset) {
-        if (start[offset] != 0xFF) {
+    for (std::size_t offset = 1; offset < FrameSearchSize && offset < audio.size(); ++offset) {
+        if (audio[offset] != 0xFF) {
             continue;
         }
         // What would remain must still be long enough for the scan, with the tag whole.
@@ -185,7 +253,8 @@ std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start,
             break;
         }
         const std::span<const std::uint8_t, HeadSize> head(start.data() + offset, HeadSize);
-        if (ProbeBytes(length - offset, tag, head).outcome == ProbeOutcome::Accepted) {
+        if (ProbeBytes(length - offset, tag, head).outcome == ProbeOutcome::Accepted &&
+            BeginsFrames(audio.subspan(offset), holdsAllAudio)) {
             return offset;
         }
     }
@@ -194,22 +263,8 @@ std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start,
 
 FileRepair RepairFile(const std::string& path, RepairKind kind, const std::function<void()>& chunkCopied)
 {
-    RepairTarget target;
-    if (int error = target.Open(path); error != 0) {
-        return Failed(path, error);
-    }
-    int error = 0;
-    errno = 0;
-    const auto start = kind == RepairKind::Id3v2Tag ? TagRepairStart(target, error)
-                                                    : DataRepairStart(target, error);
-    if (const auto* status = std::get_if<RepairStatus>(&start)) {
-        return {path, *status, error};
-    }
-    if (int failure = ReplaceWithTail(target.file, std::get<std::uint64_t>(start), chunkCopied);
-        failure != 0) {
-        return Failed(path, failure);
-    }
-    return {path, RepairStatus::Repaired, 0};
+    CleanedFolders cleaned;
+    return RepairOne(path, kind, chunkCopied, cleaned);
 }
 
 std::vector<FileRepair> RepairFiles(const std::vector<std::string>& paths, RepairKind kind,
@@ -217,12 +272,13 @@ std::vector<FileRepair> RepairFiles(const std::vector<std::string>& paths, Repai
 {
     std::vector<FileRepair> results;
     results.reserve(paths.size());
+    CleanedFolders cleaned;
     const int n = static_cast<int>(paths.size());
     for (int k = 1; k <= n; ++k) {
         if (progress.fileStarted) {
             progress.fileStarted(k, n);
         }
-        results.push_back(RepairFile(paths[static_cast<std::size_t>(k - 1)], kind, progress.chunkCopied));
+        results.push_back(RepairOne(paths[static_cast<std::size_t>(k - 1)], kind, progress.chunkCopied, cleaned));
     }
     return results;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/FrameRun.h"
 #include "catalogue/Probe.h"
 #include "settings/MessageBox.h"
 
@@ -54,22 +55,33 @@ struct RepairProgress {
     std::function<void()> chunkCopied;
 };
 
-/// The data repair's cut: the first offset from 1 below FrameSearchSize where a 0xFF byte
-/// begins what the scan would accept as the start of a song, the file's own ID3v1 `tag`
-/// staying at its end. `start` holds the first bytes of the file (FrameSearchSize + HeadSize - 1
-/// of them, fewer when the file is shorter); `length` is the whole file's length.
+/// Bytes past a candidate frame start that the data repair reads to see the next frame header.
+inline constexpr std::size_t FrameCheckSize = audio::MaxFrameBytes + HeadSize;
+/// The bytes the data repair reads from the start of a file.
+inline constexpr std::size_t FrameReadSize = FrameSearchSize + FrameCheckSize;
+
+/// The data repair's cut: the first offset from 1 below FrameSearchSize where a real audio frame
+/// begins - a valid frame header followed by the next one of the same stream where its length
+/// says, or by the end of the audio (the file's own ID3v1 `tag` or another trailing tag) - and
+/// what remains from there would pass the scan as a song, the tag staying at its end. A 0xFF
+/// byte that merely looks like the start of a header is passed over. `start` holds the first
+/// FrameReadSize bytes of the file (fewer when the file is shorter); `length` is the whole file's
+/// length.
 [[nodiscard]] std::optional<std::uint64_t> FindFrameStart(std::span<const std::uint8_t> start,
                                                           std::uint64_t length,
                                                           std::span<const std::uint8_t, TagSize> tag);
 
 /// Repairs one file. The tag repair cuts as many bytes as Id3v2TagLength counts (header, tag
 /// and a v2.4 footer). Never throws for a file-system error; whatever happens, the file is
-/// whole, old or repaired, and no temporary file is left behind. A symbolic link is followed
-/// and the file it points to is repaired.
+/// whole, old or repaired, and no temporary file is left behind, not even when the process is
+/// killed while it copies. Copies that killed repairs left in the file's folder are removed
+/// first. A symbolic link is followed and the file it points to is repaired.
+/// A file without any write permission bit is left as it is, also for root.
 [[nodiscard]] FileRepair RepairFile(const std::string& path, RepairKind kind,
                                     const std::function<void()>& chunkCopied = {});
 
 /// Repairs every file of the list, in order; a failure on one file does not stop the others.
+/// Each folder is cleaned of stale repair copies once.
 [[nodiscard]] std::vector<FileRepair> RepairFiles(const std::vector<std::string>& paths,
                                                   RepairKind kind, const RepairProgress& progress = {});
 

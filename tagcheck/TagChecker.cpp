@@ -18,7 +18,8 @@ TagChecker::TagChecker(TagCheckerContext context)
     : context_(std::move(context)),
       report_(std::make_unique<ReportWindow>(context_.mainView)),
       viewer_(std::make_unique<FileListViewer>(context_.mainView)),
-      wait_(std::make_unique<WaitWindow>(context_.mainView))
+      wait_(std::make_unique<WaitWindow>(context_.mainView)),
+      printJobs_([this](const std::string& reason) { ShowPrintFailure(reason); })
 {
     for (const ProblemList which : kProblemListsInOrder) {
         QObject::connect(report_->ShowButton(which), &QPushButton::clicked, [this, which] { ShowFileList(which); });
@@ -102,10 +103,21 @@ void TagChecker::PrintList(ProblemList which)
     const std::unique_ptr<QPrinter> printer = context_.printer ? context_.printer() : nullptr;
     if (!printer) {
         context_.messages.Show(kNoPrinterText, kApplicationTitle, MessageIcon::Exclamation, MessageButtons::Ok);
-    } else if (!PrintFileList(*printer, list)) {
-        context_.messages.Show(kPrintFailedText, kApplicationTitle, MessageIcon::Stop, MessageButtons::Ok);
+    } else if (const PrintOutcome outcome = PrintFileListOn(*printer, list); !outcome.printed) {
+        ShowPrintFailure(outcome.reason);
+    } else if (outcome.cupsJob > 0) {
+        printJobs_.Follow(outcome.cupsJob);
     }
     FocusReport();
+}
+
+void TagChecker::ShowPrintFailure(const std::string& reason)
+{
+    std::string text = kPrintFailedText;
+    if (!reason.empty()) {
+        text += "\n\n" + reason;
+    }
+    context_.messages.Show(text, kApplicationTitle, MessageIcon::Stop, MessageButtons::Ok);
 }
 
 void TagChecker::Repair(ProblemList which)

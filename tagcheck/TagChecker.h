@@ -9,6 +9,7 @@
 
 #include "catalogue/SongCatalogue.h"
 #include "tagcheck/PrintFileList.h"
+#include "tagcheck/PrintJobWatch.h"
 #include "tagcheck/ReportWindow.h"
 
 class QPrinter;
@@ -46,6 +47,7 @@ public:
     [[nodiscard]] ReportWindow& Report() noexcept { return *report_; }
     [[nodiscard]] FileListViewer& Viewer() noexcept { return *viewer_; }
     [[nodiscard]] WaitWindow& Wait() noexcept { return *wait_; }
+    [[nodiscard]] const PrintJobWatch& PrintJobs() const noexcept { return printJobs_; }
 
 private:
     void Continue();
@@ -54,15 +56,18 @@ private:
     void PrintList(ProblemList which);
     void Repair(ProblemList which);
     void FocusReport();
+    void ShowPrintFailure(const std::string& reason);
 
     TagCheckerContext context_;
     std::unique_ptr<ReportWindow> report_;
     std::unique_ptr<FileListViewer> viewer_;
     std::unique_ptr<WaitWindow> wait_;
+    PrintJobWatch printJobs_;
     bool repairing_ = false;
 };
 
-/// The message shown when no printer is set up, and when a print job fails.
+/// The message shown when no printer is set up, and when a print job fails (followed by the
+/// printer's reason, when it gives one).
 inline constexpr const char* kNoPrinterText =
     "No printer is set up. Please set up a default printer, then print the list again.";
 inline constexpr const char* kPrintFailedText =

@@ -1,6 +1,7 @@
 // The one way the repair writes a file: the tail of the file from a start offset goes to a new
-// file in the same directory (created exclusively, never through a link), which is flushed to
-// disk, given the old file's permissions and renamed over it. Plain C++.
+// file in the same directory, unnamed while it is written (so that a crash leaves no copy of up
+// to a whole song behind), which is flushed to disk, given the old file's owner and permissions
+// and renamed over it. Plain C++.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,11 +20,17 @@ struct OpenedFile {
     struct stat status {};  ///< as it was when opened
 };
 
+/// What names a repair's copy while it has a name: ".NAME" RepairCopyMark, then digits and dashes.
+inline constexpr const char* RepairCopyMark = ".repair-";
+
 /// Replaces the file by its bytes from `start` to the end, copied in chunks of RepairChunkSize
 /// (`chunkCopied` runs after each). Returns 0, or the errno of the step that failed; then the
-/// file is untouched and the new file is removed again. ESTALE means the file changed while it
-/// was copied.
+/// file is untouched and the new file is gone. ESTALE means the file changed while it was copied.
 [[nodiscard]] int ReplaceWithTail(const OpenedFile& file, std::uint64_t start,
                                   const std::function<void()>& chunkCopied);
+
+/// Removes the copies that repairs killed before their rename left in the open directory, for
+/// any file in it; copies being written by a living repair stay.
+void RemoveStaleRepairCopies(int directoryFd) noexcept;
 
 }  // namespace reduduz

@@ -37,12 +37,19 @@ inline Bytes Pattern(std::size_t n, unsigned seed, bool noFF = false)
     return bytes;
 }
 
-/// A frame header the scan accepts (MPEG-1 layer III, 128 kbit/s), then `audio` bytes of sound.
+/// The frame header the audio is made of: MPEG-1 layer III, 128 kbit/s, 44.1 kHz, unpadded.
+inline constexpr std::array<std::uint8_t, 4> kFrameHeader{0xFF, 0xFB, 0x90, 0x44};
+/// The length that header gives its frames.
+inline constexpr std::size_t kFrameBytes = 417;
+
+/// `audio` bytes of frames in a row, each that header and audio-like bytes, the last one cut
+/// where the bytes end.
 inline Bytes Audio(std::size_t audio, unsigned seed = 7)
 {
-    Bytes bytes{0xFF, 0xFB, 0x90, 0x44};
-    const Bytes rest = Pattern(audio - bytes.size(), seed);
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    Bytes bytes = Pattern(audio, seed);
+    for (std::size_t at = 0; at < audio; at += kFrameBytes) {
+        std::copy_n(kFrameHeader.begin(), std::min(kFrameHeader.size(), audio - at), bytes.begin() + at);
+    }
     return bytes;
 }
 

@@ -101,6 +101,43 @@ TEST(DataRepair, PassesOver0xFFBytesThatBeginNoFrameTheScanWouldAccept)
     EXPECT_EQ(ReadBytes(path), From(whole, 600));
 }
 
+TEST(DataRepair, CutsAtTheFirstRealFrameNotAtAHeaderThatNoFrameFollows)
+{
+    // Headers the scan takes for a song but that begin no frame: one with no header where its
+    // length says, one of free format (the scan would show 0:00) with no header of its stream
+    // after it, one with a reserved sample rate, one whose next header has the forbidden bit
+    // rate. The real audio follows them.
+    Bytes junk = Pattern(2'000, 21, true);
+    const auto put = [&](std::size_t at, Bytes bytes) { std::copy(bytes.begin(), bytes.end(), junk.begin() + at); };
+    put(10, {0xFF, 0xFB, 0x90, 0x44});
+    put(500, {0xFF, 0xFB, 0x00, 0x44});
+    put(900, {0xFF, 0xFB, 0x9C, 0x44});
+    put(1'200, {0xFF, 0xFB, 0x90, 0x44});
+    put(1'200 + testing::kFrameBytes, {0xFF, 0xFB, 0xF0, 0x44});
+    const Bytes whole = Join({junk, Audio(30'000), Id3v1()});
+    RepairDir dir;
+    const std::string path = dir.Write("song.mp3", whole);
+
+    EXPECT_EQ(RepairFile(path, RepairKind::ExtraData).status, RepairStatus::Repaired);
+    EXPECT_EQ(ReadBytes(path), From(whole, junk.size()));
+}
+
+TEST(DataRepair, TakesAFrameThatEndsRightAtTheId3v1TagOrAtAnotherTag)
+{
+    struct Case {
+        const char* what;
+        Bytes after;  ///< what follows the one frame, before the ID3v1 tag
+    };
+    for (const Case& c : {Case{"ID3v1 tag", {}}, Case{"APE tag", Join({Bytes{'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'},
+                                                                        Pattern(40, 3)})}}) {
+        const Bytes whole = Join({Pattern(700, 23, true), Audio(testing::kFrameBytes), c.after, Id3v1()});
+        RepairDir dir;
+        const std::string path = dir.Write("song.mp3", whole);
+        EXPECT_EQ(RepairFile(path, RepairKind::ExtraData).status, RepairStatus::Repaired) << c.what;
+        EXPECT_EQ(ReadBytes(path), From(whole, 700)) << c.what;
+    }
+}
+
 TEST(DataRepair, LooksForTheFrameInTheFirstFiftyThousandBytesOnly)
 {
     struct Case {
@@ -269,6 +306,25 @@ TEST(Repair, AReadOnlyFileInTheMiddleIsLeftWholeAndTheOthersAreRepaired)
     EXPECT_EQ(ReadBytes(paths[1]), protectedBytes);
     EXPECT_EQ(ReadBytes(paths[2]), tail);
     EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
+}
+
+TEST(Repair, AFileWithoutWritePermissionIsLeftAsItIsForEveryUserRootToo)
+{
+    // Run as whoever runs the tests: as root the access check alone would let the repair through.
+    for (const auto mode : {0444, 0400, 0555}) {
+        RepairDir dir;
+        const Bytes whole = Join({Pattern(333, 8, true), Audio(5'000), Id3v1()});
+        const std::string path = dir.Write("song.mp3", whole);
+        std::filesystem::permissions(path, std::filesystem::perms(mode));
+
+        const FileRepair result = RepairFile(path, RepairKind::ExtraData);
+
+        EXPECT_EQ(result.status, RepairStatus::Failed) << std::oct << mode;
+        EXPECT_EQ(result.error, EACCES) << std::oct << mode;
+        EXPECT_EQ(ReadBytes(path), whole) << std::oct << mode;
+        EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(mode));
+        EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"song.mp3"});
+    }
 }
 
 TEST(Repair, AWriteThatFailsHalfwayLeavesTheFileWhole)
