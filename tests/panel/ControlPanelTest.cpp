@@ -57,6 +57,15 @@ TEST_F(ControlPanelTest, OpensOverTheDisabledMainWindowFilledFromMemory)
     EXPECT_EQ(PanelRig::Rows(DirectoryRows()), (QStringList{"(R) /music", "(S) /more"}));
 }
 
+TEST_F(ControlPanelTest, DirectoryNamesThatAreNotUtf8AreShownAsWindows1252)
+{
+    rig.library.directories.entries = {"(S) /music/caf\xE9", "(R) /music/\x80 \x96 x"};
+    Open();
+    EXPECT_EQ(PanelRig::Rows(DirectoryRows()), (QStringList{"(S) /music/café", "(R) /music/€ – x"}));
+    // The entries keep their bytes.
+    EXPECT_EQ(rig.library.directories.entries[0], "(S) /music/caf\xE9");
+}
+
 TEST_F(ControlPanelTest, CheckBoxesWriteOneOrZero)
 {
     Open();
