@@ -151,6 +151,9 @@ void ConfigAccess::SaveAll(MessageBoxes& messages)
                                    " is not a settings file of Reduduz and was left as it is.",
                                "", MessageIcon::Exclamation, MessageButtons::Ok);
     }
+    if (const std::string leftOut = LeftOutOfDataFilesText(library.directories, library.groups); !leftOut.empty()) {
+        messages.Show(leftOut, "", MessageIcon::Exclamation, MessageButtons::Ok);
+    }
     if (const std::optional<DataFileError> failure =
             WriteDataFiles(library.directories, library.groups, context_.location)) {
         messages.Show(DataFileFailureText(*failure, context_.location), "",

@@ -287,6 +287,19 @@ TEST_F(ControlPanelTest, QuitSavesEverythingThatReadsBackAtTheNextStart)
     EXPECT_EQ(next.groups.members, rig.library.groups.members);
 }
 
+TEST_F(ControlPanelTest, AnEntryTheFileCannotHoldIsLeftOutOfTheSaveWithAMessage)
+{
+    // Written as it is, the entry would read back as two.
+    rig.library.directories.entries = {"(S) /a\"b,c", "(S) /ok"};
+    Open();
+    Click("beenden");
+    EXPECT_EQ(rig.quits, 1);
+    ASSERT_EQ(rig.messages.shown.size(), 1U);
+    EXPECT_NE(rig.messages.shown[0].text.find("These were not saved"), std::string::npos);
+    EXPECT_NE(rig.messages.shown[0].text.find("music directory: (S) /a\"b,c"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(rig.location.dirsFile), " 1 \r\n(S) /ok\r\n");
+}
+
 TEST_F(ControlPanelTest, FailedSaveSaysSoAndStillQuits)
 {
     test::WriteBytes(rig.location.groupsFile, " 0 \r\n");
