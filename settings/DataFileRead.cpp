@@ -62,7 +62,7 @@ DirectoryFileRead ReadDirectoryText(std::string_view text)
     ItemReader reader(text);
     ReadCoverage coverage(text);
     DirectoryFileRead read;
-    auto& entries = read.directories.entries;
+    auto& entries = read.list.entries;
     const std::size_t count = ReadCount(reader, coverage);
     while (entries.size() < count) {
         // A blank line taken as an entry names no directory and pushes the last one out.
@@ -85,7 +85,7 @@ GroupFileRead ReadGroupText(std::string_view text)
     ItemReader reader(text);
     ReadCoverage coverage(text);
     GroupFileRead read;
-    auto& groups = read.groups;
+    auto& groups = read.list;
     const std::size_t count = ReadCount(reader, coverage);
     std::size_t complete = 0;
     while (groups.names.size() < count) {
@@ -108,8 +108,8 @@ GroupFileRead ReadGroupText(std::string_view text)
     return read;
 }
 
-DirectoryList ParseDirectoryFile(std::string_view text) { return ReadDirectoryText(text).directories; }
+DirectoryList ParseDirectoryFile(std::string_view text) { return ReadDirectoryText(text).list; }
 
-GenreGroups ParseGroupFile(std::string_view text) { return ReadGroupText(text).groups; }
+GenreGroups ParseGroupFile(std::string_view text) { return ReadGroupText(text).list; }
 
 }  // namespace reduduz

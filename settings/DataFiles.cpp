@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include "settings/AtomicFile.h"
+#include "settings/ErrorText.h"
 
 namespace reduduz {
 
@@ -46,14 +49,11 @@ bool GroupFileCanHold(std::string_view name, std::string_view members) noexcept
     return name.find_first_of("\r\n") == std::string_view::npos && TextItemCanHold(members);
 }
 
-/// The text of a file that FileExists accepts; nullopt when there is none or it cannot be read.
-std::optional<std::string> ReadDataFile(const std::filesystem::path& file)
+/// Reads a file that FileExists accepts. Returns 0, ENOENT when there is none, or the errno of
+/// the read that failed.
+int ReadDataFile(const std::filesystem::path& file, std::string& text)
 {
-    std::string text;
-    if (!FileExists(file) || ReadWholeFile(file, text, kDataFileLimit) != 0) {
-        return std::nullopt;
-    }
-    return text;
+    return FileExists(file) ? ReadWholeFile(file, text, kDataFileLimit) : ENOENT;
 }
 
 /// What the start says of a damaged data file: that the save will keep it.
@@ -63,15 +63,42 @@ FileDamage DataFileDamage(const std::filesystem::path& file, std::vector<std::st
             "Its old contents will be kept as " + BackupPath(file).filename().string() + " when it is next saved."};
 }
 
+/// Reads one data file into its list (empty when the file is missing or cannot be read) and
+/// adds it to `damage` when it was not read whole.
+template <typename List>
+void ReadOneDataFile(const std::filesystem::path& file, DataFileRead<List> (*read)(std::string_view), List& list,
+                     std::vector<FileDamage>& damage)
+{
+    std::string text;
+    const int error = ReadDataFile(file, text);
+    if (error == ENOENT) {
+        list = {};
+        return;
+    }
+    DataFileRead<List> result = read(error == 0 ? std::string_view(text) : std::string_view());
+    if (error != 0) {
+        result.notes.push_back("it could not be read (" + ErrorText(error) + ")");
+    }
+    list = std::move(result.list);
+    if (!result.notes.empty()) {
+        damage.push_back(DataFileDamage(file, std::move(result.notes)));
+    }
+}
+
 /// Replaces the file by `contents`; when its reader would not read the old file whole, the old
-/// file is first kept as NAME.bak. Returns 0 or the errno of the failing step.
+/// file is first kept as NAME.bak (moved there whole when it cannot be read at all). Returns 0
+/// or the errno of the failing step.
 template <typename Read>
 int ReplaceDataFile(const std::filesystem::path& file, const std::string& contents, Read read)
 {
-    if (const auto old = ReadDataFile(file); old && !read(*old).notes.empty()) {
-        if (int error = WriteFileAtomically(BackupPath(file), *old, FileAccess::AsBefore); error != 0) {
+    std::string old;
+    const int readError = ReadDataFile(file, old);
+    if (readError == 0 && !read(old).notes.empty()) {
+        if (int error = WriteFileAtomically(BackupPath(file), old, FileAccess::AsBefore); error != 0) {
             return error;
         }
+    } else if (readError != 0 && readError != ENOENT && ::rename(file.c_str(), BackupPath(file).c_str()) != 0) {
+        return errno;
     }
     return WriteFileAtomically(file, contents, FileAccess::AsBefore);
 }
@@ -145,22 +172,8 @@ std::string LeftOutOfDataFilesText(const DirectoryList& directories, const Genre
 std::vector<FileDamage> ReadDataFiles(DirectoryList& directories, GenreGroups& groups, const DataLocation& location)
 {
     std::vector<FileDamage> damage;
-    directories = {};
-    if (const auto text = ReadDataFile(location.dirsFile)) {
-        DirectoryFileRead read = ReadDirectoryText(*text);
-        directories = std::move(read.directories);
-        if (!read.notes.empty()) {
-            damage.push_back(DataFileDamage(location.dirsFile, std::move(read.notes)));
-        }
-    }
-    groups = {};
-    if (const auto text = ReadDataFile(location.groupsFile)) {
-        GroupFileRead read = ReadGroupText(*text);
-        groups = std::move(read.groups);
-        if (!read.notes.empty()) {
-            damage.push_back(DataFileDamage(location.groupsFile, std::move(read.notes)));
-        }
-    }
+    ReadOneDataFile(location.dirsFile, ReadDirectoryText, directories, damage);
+    ReadOneDataFile(location.groupsFile, ReadGroupText, groups, damage);
     return damage;
 }
 

@@ -19,7 +19,8 @@ namespace reduduz {
 /// mark is skipped. A file shorter than its count says gives the entries that are there; a
 /// count outside the signed 16-bit range is clamped to it, and a negative one reads as 0.
 /// Returns the files that were not read whole (lines past the count, a line cut at a comma, a
-/// blank line taken as an entry, fewer entries than counted), with what was not read.
+/// blank line taken as an entry, fewer entries than counted, a file that cannot be read), with
+/// what was not read.
 std::vector<FileDamage> ReadDataFiles(DirectoryList& directories, GenreGroups& groups,
                                       const DataLocation& location);
 
@@ -29,7 +30,8 @@ struct DataFileError {
 };
 
 /// Writes dirs.dat, then groups.dat, each atomically. A file that its reader would not read
-/// whole is first kept as NAME.bak (replacing an older one). Stops at the first file that
+/// whole is first kept as NAME.bak (replacing an older one; one that cannot be read is moved
+/// there). Stops at the first file that
 /// cannot be written, or whose damaged old contents cannot be kept, and reports it; that file
 /// and every file after it keep their old contents.
 [[nodiscard]] std::optional<DataFileError> WriteDataFiles(const DirectoryList& directories,
@@ -54,14 +56,13 @@ struct DataFileError {
 [[nodiscard]] std::string LeftOutOfDataFilesText(const DirectoryList& directories, const GenreGroups& groups);
 
 /// A data file's contents as read, and what of them was not read, in words.
-struct DirectoryFileRead {
-    DirectoryList directories;
+template <typename List>
+struct DataFileRead {
+    List list;
     std::vector<std::string> notes;
 };
-struct GroupFileRead {
-    GenreGroups groups;
-    std::vector<std::string> notes;
-};
+using DirectoryFileRead = DataFileRead<DirectoryList>;
+using GroupFileRead = DataFileRead<GenreGroups>;
 
 [[nodiscard]] DirectoryFileRead ReadDirectoryText(std::string_view text);
 [[nodiscard]] GroupFileRead ReadGroupText(std::string_view text);

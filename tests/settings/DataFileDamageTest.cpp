@@ -1,6 +1,8 @@
 // What the readers of dirs.dat and groups.dat leave behind is noted, told at start and kept
 // as NAME.bak before a save writes the file anew.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "settings/DataFiles.h"
@@ -48,7 +50,7 @@ TEST(DataFileDamage, DirectoryFileNotesWhatWasNotRead)
     };
     for (const auto& c : cases) {
         const DirectoryFileRead read = ReadDirectoryText(c.text);
-        EXPECT_EQ(read.directories.entries, c.entries) << c.what;
+        EXPECT_EQ(read.list.entries, c.entries) << c.what;
         EXPECT_EQ(read.notes, c.notes) << c.what;
     }
 }
@@ -75,7 +77,7 @@ TEST(DataFileDamage, GroupFileNotesWhatWasNotRead)
     };
     for (const auto& c : cases) {
         const GroupFileRead read = ReadGroupText(c.text);
-        EXPECT_EQ(read.groups.names, c.names) << c.what;
+        EXPECT_EQ(read.list.names, c.names) << c.what;
         EXPECT_EQ(read.notes, c.notes) << c.what;
     }
 }
@@ -128,6 +130,39 @@ TEST_F(DataFileBackup, WhenTheCopyCannotBeKeptTheDamagedFileIsNotReplaced)
     EXPECT_EQ(failure->file, location.dirsFile);
     EXPECT_EQ(ReadBytes(location.dirsFile), damaged);
     EXPECT_FALSE(std::filesystem::exists(location.groupsFile));
+}
+
+TEST_F(DataFileBackup, AFileThatCannotBeReadIsNamedAndMovedAsideBeforeTheSave)
+{
+    const std::string old = " 1 \r\n(S) /secret\r\n";
+    WriteBytes(location.dirsFile, old);
+    std::filesystem::permissions(location.dirsFile, std::filesystem::perms::none);
+    std::filesystem::permissions(home.Path(), std::filesystem::perms(0777));
+
+    // Root reads any file, so the start and the save run as an ordinary user where the test is root.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) {
+            _exit(100);
+        }
+        DirectoryList directories{{"stale"}};
+        GenreGroups groups;
+        const auto damage = ReadDataFiles(directories, groups, location);
+        const bool named = damage.size() == 1 && damage[0].file == location.dirsFile &&
+                           damage[0].notes == Lines{"it could not be read (Permission denied)"} &&
+                           directories.entries.empty();
+        if (!named) {
+            _exit(101);
+        }
+        _exit(WriteDataFiles({{"(S) /new"}}, {}, location) ? 102 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(BackupPath(location.dirsFile)), old);
+    EXPECT_EQ(ReadBytes(location.dirsFile), " 1 \r\n(S) /new\r\n");
 }
 
 TEST(DataFileDamage, EntriesTheFilesCannotHoldAreNamedWhenSaving)
