@@ -4,7 +4,7 @@
 
 #include "catalogue/Formats.h"
 #include "catalogue/TextOrder.h"
-#include "catalogue/Utf8Text.h"
+#include "settings/Utf8.h"
 
 namespace reduduz {
 

@@ -21,7 +21,7 @@
 #include "catalogue/Genres.h"
 #include "catalogue/Probe.h"
 #include "catalogue/TextOrder.h"
-#include "catalogue/Utf8Text.h"
+#include "settings/Utf8.h"
 
 namespace reduduz {
 namespace {

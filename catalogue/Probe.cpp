@@ -19,19 +19,6 @@
 namespace reduduz {
 namespace {
 
-// Code points of Windows-1252 bytes 0x80 .. 0x9F; the undefined five keep their Latin-1 value.
-constexpr std::array<char16_t, 32> kHighControls{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char32_t Windows1252CodePoint(unsigned char b) noexcept
-{
-    return (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80U] : b;
-}
-
 // Reads exactly n bytes at offset; false on an error or a short read.
 bool ReadAt(int fd, std::uint8_t* buffer, std::size_t n, off_t offset) noexcept
 {
@@ -201,15 +188,6 @@ std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::s
 }
 
 }  // namespace
-
-std::string Windows1252ToUtf8(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes)
-        AppendUtf8(out, Windows1252CodePoint(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string CleanTagText(std::span<const std::uint8_t> field)
 {

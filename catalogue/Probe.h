@@ -46,10 +46,6 @@ struct ProbeResult {
                              ///< the bit rate; 0 when neither is known
 };
 
-/// ID3v1 text is 8-bit Windows-1252. Returns it as UTF-8; the five bytes that code page leaves
-/// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their Latin-1 value, as Windows maps them.
-[[nodiscard]] std::string Windows1252ToUtf8(std::string_view bytes);
-
 /// A tag's title or artist field as the catalogue keeps it: cut before its first zero byte,
 /// every "&" replaced by "+", spaces removed at both ends, decoded to UTF-8.
 [[nodiscard]] std::string CleanTagText(std::span<const std::uint8_t> field);

@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <cstring>
 
 #include "panel/PanelLook.h"
 #include "panel/PanelRules.h"
 #include "panel/PasswordGate.h"
 #include "screen/MusicBox.h"
 #include "settings/DataFiles.h"
+#include "settings/ErrorText.h"
 #include "settings/MessageBox.h"
 #include "settings/SettingsStore.h"
 
@@ -22,7 +22,7 @@ std::string DataFileFailureText(const DataFileError& failure, const DataLocation
     const bool directories = failure.file == location.dirsFile;
     std::string text = std::string("Could not save the ") +
                        (directories ? "music directories" : "genre groups") + " to " +
-                       failure.file.string() + ": " + std::strerror(failure.error) + ".\n";
+                       failure.file.string() + ": " + ErrorText(failure.error) + ".\n";
     text += directories ? "dirs.dat and groups.dat keep their old contents."
                         : "groups.dat keeps its old contents.";
     return text;
@@ -150,6 +150,9 @@ void ConfigAccess::SaveAll(MessageBoxes& messages)
         messages.Show("The settings were not saved: " + context_.location.registryFile.string() +
                                    " is not a settings file of Reduduz and was left as it is.",
                                "", MessageIcon::Exclamation, MessageButtons::Ok);
+    }
+    if (const std::string leftOut = LeftOutOfDataFilesText(library.directories, library.groups); !leftOut.empty()) {
+        messages.Show(leftOut, "", MessageIcon::Exclamation, MessageButtons::Ok);
     }
     if (const std::optional<DataFileError> failure =
             WriteDataFiles(library.directories, library.groups, context_.location)) {

@@ -12,6 +12,7 @@
 
 #include "panel/DirectoryBrowsing.h"
 #include "settings/MessageBox.h"
+#include "settings/Utf8.h"
 
 namespace reduduz {
 
@@ -23,9 +24,9 @@ constexpr int PathRole = Qt::UserRole;
 
 QString Shown(const std::string& text)
 {
-    // File names are bytes; the ones that are not UTF-8 show replacement characters, while the
-    // entry keeps the bytes themselves.
-    return QString::fromStdString(text);
+    // File names are bytes; the ones that are not UTF-8 are shown as Windows-1252, the likely
+    // encoding of such names, while the entry keeps the bytes themselves.
+    return QString::fromStdString(Utf8OrWindows1252(text));
 }
 
 fs::path PathOf(const QVariant& data)

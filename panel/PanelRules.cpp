@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "settings/DataFiles.h"
+
 namespace reduduz {
 
 std::optional<std::int16_t> FadingValue(std::string_view text) noexcept
@@ -78,10 +80,9 @@ std::string WithDirectoryKind(std::string_view entry, DirectoryKind kind)
     return changed;
 }
 
-bool DirectoryFileCanHold(std::string_view path) noexcept
+bool DirectoryFileCanHold(std::string_view path)
 {
-    return path.find('"') == std::string_view::npos ||
-           path.find_first_of(",\r\n") == std::string_view::npos;
+    return TextItemCanHold(DirectoryEntry(path));
 }
 
 }  // namespace reduduz

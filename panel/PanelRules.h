@@ -35,8 +35,8 @@ enum class DirectoryKind : std::uint8_t { Single, WithSubfolders };
 [[nodiscard]] std::string WithDirectoryKind(std::string_view entry, DirectoryKind kind);
 
 /// True when dirs.dat can hold the path and give it back whole: it cannot when the path holds
-/// a double quote together with a comma or a line break.
-[[nodiscard]] bool DirectoryFileCanHold(std::string_view path) noexcept;
+/// a double quote together with a comma or a line break (TextItemCanHold).
+[[nodiscard]] bool DirectoryFileCanHold(std::string_view path);
 
 /// The restart notice, shown after the first change of the directory list in a run.
 inline constexpr const char* RestartNoticeTitle = "Directory changing";

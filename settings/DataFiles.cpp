@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include "settings/AtomicFile.h"
-#include "settings/ItemReader.h"
+#include "settings/ErrorText.h"
 
 namespace reduduz {
 
@@ -23,108 +25,166 @@ void AppendCountLine(std::string& out, std::size_t count)
     out += kLineEnd;
 }
 
-/// The text of a file that FileExists accepts; nullopt when there is none or it cannot be read.
-std::optional<std::string> ReadDataFile(const std::filesystem::path& file)
+/// A text item ends at a comma or a line end and loses its leading spaces unless it is quoted;
+/// one that begins with a quote is read as quoted.
+bool NeedsQuotes(std::string_view text) noexcept
 {
-    std::string text;
-    if (!FileExists(file) || ReadWholeFile(file, text, kDataFileLimit) != 0) {
-        return std::nullopt;
-    }
-    return text;
+    return text.find_first_of(",\r\n") != std::string_view::npos || text.starts_with(' ') || text.starts_with('"');
 }
 
-/// A count item as the number of entries to look for.
-std::size_t CountToRead(ItemReader& reader)
+void AppendTextItem(std::string& out, std::string_view text)
 {
-    return static_cast<std::size_t>(std::max<int>(0, reader.NumberItem().value_or(0)));
+    if (NeedsQuotes(text)) {
+        out += '"';
+        out += text;
+        out += '"';
+    } else {
+        out += text;
+    }
+    out += kLineEnd;
+}
+
+bool GroupFileCanHold(std::string_view name, std::string_view members) noexcept
+{
+    return name.find_first_of("\r\n") == std::string_view::npos && TextItemCanHold(members);
+}
+
+/// Reads a file that FileExists accepts. Returns 0, ENOENT when there is none, or the errno of
+/// the read that failed.
+int ReadDataFile(const std::filesystem::path& file, std::string& text)
+{
+    return FileExists(file) ? ReadWholeFile(file, text, kDataFileLimit) : ENOENT;
+}
+
+/// What the start says of a damaged data file: that the save will keep it.
+FileDamage DataFileDamage(const std::filesystem::path& file, std::vector<std::string> notes)
+{
+    return {file, std::move(notes),
+            "Its old contents will be kept as " + BackupPath(file).filename().string() + " when it is next saved."};
+}
+
+/// Reads one data file into its list (empty when the file is missing or cannot be read) and
+/// adds it to `damage` when it was not read whole.
+template <typename List>
+void ReadOneDataFile(const std::filesystem::path& file, DataFileRead<List> (*read)(std::string_view), List& list,
+                     std::vector<FileDamage>& damage)
+{
+    std::string text;
+    const int error = ReadDataFile(file, text);
+    if (error == ENOENT) {
+        list = {};
+        return;
+    }
+    DataFileRead<List> result = read(error == 0 ? std::string_view(text) : std::string_view());
+    if (error != 0) {
+        result.notes.push_back("it could not be read (" + ErrorText(error) + ")");
+    }
+    list = std::move(result.list);
+    if (!result.notes.empty()) {
+        damage.push_back(DataFileDamage(file, std::move(result.notes)));
+    }
+}
+
+/// Replaces the file by `contents`; when its reader would not read the old file whole, the old
+/// file is first kept as NAME.bak (moved there whole when it cannot be read at all). Returns 0
+/// or the errno of the failing step.
+template <typename Read>
+int ReplaceDataFile(const std::filesystem::path& file, const std::string& contents, Read read)
+{
+    std::string old;
+    const int readError = ReadDataFile(file, old);
+    if (readError == 0 && !read(old).notes.empty()) {
+        if (int error = WriteFileAtomically(BackupPath(file), old, FileAccess::AsBefore); error != 0) {
+            return error;
+        }
+    } else if (readError != 0 && readError != ENOENT && ::rename(file.c_str(), BackupPath(file).c_str()) != 0) {
+        return errno;
+    }
+    return WriteFileAtomically(file, contents, FileAccess::AsBefore);
 }
 
 }  // namespace
 
+bool TextItemCanHold(std::string_view text) noexcept
+{
+    return !NeedsQuotes(text) || text.find('"') == std::string_view::npos;
+}
+
+std::filesystem::path BackupPath(const std::filesystem::path& file)
+{
+    std::filesystem::path backup = file;
+    backup += ".bak";
+    return backup;
+}
+
 std::string FormatDirectoryFile(const DirectoryList& directories)
 {
+    const auto& entries = directories.entries;
     std::string out;
-    AppendCountLine(out, directories.entries.size());
-    for (const auto& entry : directories.entries) {
-        // An entry is read back as a text item, which ends at a comma or a line end unless it is
-        // quoted.
-        const bool needsQuotes =
-            entry.find_first_of(",\r\n") != std::string::npos && entry.find('"') == std::string::npos;
-        if (needsQuotes) {
-            out += '"';
-            out += entry;
-            out += '"';
-        } else {
-            out += entry;
+    AppendCountLine(out, static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), TextItemCanHold)));
+    for (const auto& entry : entries) {
+        if (TextItemCanHold(entry)) {
+            AppendTextItem(out, entry);
         }
-        out += kLineEnd;
     }
     return out;
 }
 
 std::string FormatGroupFile(const GenreGroups& groups)
 {
-    std::string out;
     const std::size_t count = std::min(groups.names.size(), groups.members.size());
-    AppendCountLine(out, count);
+    std::size_t kept = 0;
+    std::string lines;
     for (std::size_t k = 0; k < count; ++k) {
-        out += groups.names[k];
-        out += kLineEnd;
-        out += groups.members[k];
-        out += kLineEnd;
-    }
-    return out;
-}
-
-DirectoryList ParseDirectoryFile(std::string_view text)
-{
-    ItemReader reader(text);
-    DirectoryList directories;
-    const std::size_t count = CountToRead(reader);
-    while (directories.entries.size() < count) {
-        auto entry = reader.TextItem();
-        if (!entry) {
-            break;
+        if (GroupFileCanHold(groups.names[k], groups.members[k])) {
+            lines += groups.names[k];
+            lines += kLineEnd;
+            AppendTextItem(lines, groups.members[k]);
+            ++kept;
         }
-        directories.entries.push_back(std::move(*entry));
     }
-    return directories;
+    std::string out;
+    AppendCountLine(out, kept);
+    return out + lines;
 }
 
-GenreGroups ParseGroupFile(std::string_view text)
+std::string LeftOutOfDataFilesText(const DirectoryList& directories, const GenreGroups& groups)
 {
-    ItemReader reader(text);
-    GenreGroups groups;
-    const std::size_t count = CountToRead(reader);
-    while (groups.names.size() < count) {
-        auto name = reader.WholeLine();
-        if (!name) {
-            break;
+    std::string list;
+    for (const auto& entry : directories.entries) {
+        if (!TextItemCanHold(entry)) {
+            list += "\nmusic directory: " + entry;
         }
-        // A group whose membership line is missing keeps its name and has no genres.
-        groups.names.push_back(std::move(*name));
-        groups.members.push_back(reader.TextItem().value_or(std::string{}));
     }
-    return groups;
+    const std::size_t count = std::min(groups.names.size(), groups.members.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!GroupFileCanHold(groups.names[k], groups.members[k])) {
+            list += "\ngenre group: " + groups.names[k];
+        }
+    }
+    if (list.empty()) {
+        return {};
+    }
+    return "These were not saved, as dirs.dat and groups.dat cannot store them (a double quote together "
+           "with a comma or a line break, or a group name of two lines). They stay until the program ends.\n" + list;
 }
 
-void ReadDataFiles(DirectoryList& directories, GenreGroups& groups, const DataLocation& location)
+std::vector<FileDamage> ReadDataFiles(DirectoryList& directories, GenreGroups& groups, const DataLocation& location)
 {
-    const auto dirsText = ReadDataFile(location.dirsFile);
-    directories = dirsText ? ParseDirectoryFile(*dirsText) : DirectoryList{};
-    const auto groupsText = ReadDataFile(location.groupsFile);
-    groups = groupsText ? ParseGroupFile(*groupsText) : GenreGroups{};
+    std::vector<FileDamage> damage;
+    ReadOneDataFile(location.dirsFile, ReadDirectoryText, directories, damage);
+    ReadOneDataFile(location.groupsFile, ReadGroupText, groups, damage);
+    return damage;
 }
 
 std::optional<DataFileError> WriteDataFiles(const DirectoryList& directories, const GenreGroups& groups,
                                             const DataLocation& location)
 {
-    if (int error = WriteFileAtomically(location.dirsFile, FormatDirectoryFile(directories), FileAccess::AsBefore);
+    if (int error = ReplaceDataFile(location.dirsFile, FormatDirectoryFile(directories), ReadDirectoryText);
         error != 0) {
         return DataFileError{location.dirsFile, error};
     }
-    if (int error = WriteFileAtomically(location.groupsFile, FormatGroupFile(groups), FileAccess::AsBefore);
-        error != 0) {
+    if (int error = ReplaceDataFile(location.groupsFile, FormatGroupFile(groups), ReadGroupText); error != 0) {
         return DataFileError{location.groupsFile, error};
     }
     return std::nullopt;

@@ -7,34 +7,65 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/DataLocation.h"
+#include "settings/FileDamage.h"
 #include "settings/Settings.h"
 
 namespace reduduz {
 
-/// Fills both lists from their files; a missing file gives an empty list. A file shorter than
-/// its count says gives the entries that are there; a count outside the signed 16-bit range is
-/// clamped to it, and a negative one reads as 0.
-void ReadDataFiles(DirectoryList& directories, GenreGroups& groups, const DataLocation& location);
+/// Fills both lists from their files; a missing file gives an empty list. A UTF-8 byte order
+/// mark is skipped. A file shorter than its count says gives the entries that are there; a
+/// count outside the signed 16-bit range is clamped to it, and a negative one reads as 0.
+/// Returns the files that were not read whole (lines past the count, a line cut at a comma, a
+/// blank line taken as an entry, fewer entries than counted, a file that cannot be read), with
+/// what was not read.
+std::vector<FileDamage> ReadDataFiles(DirectoryList& directories, GenreGroups& groups,
+                                      const DataLocation& location);
 
 struct DataFileError {
     std::filesystem::path file;
     int error = 0;  ///< errno of the failing step
 };
 
-/// Writes dirs.dat, then groups.dat, each atomically. Stops at the first file that cannot be
-/// written and reports it; that file and every file after it keep their old contents.
+/// Writes dirs.dat, then groups.dat, each atomically. A file that its reader would not read
+/// whole is first kept as NAME.bak (replacing an older one; one that cannot be read is moved
+/// there). Stops at the first file that
+/// cannot be written, or whose damaged old contents cannot be kept, and reports it; that file
+/// and every file after it keep their old contents.
 [[nodiscard]] std::optional<DataFileError> WriteDataFiles(const DirectoryList& directories,
                                                           const GenreGroups& groups,
                                                           const DataLocation& location);
 
+/// Where the damaged old contents of a data file are kept: its name with ".bak" added.
+[[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& file);
+
+/// True when a text item can hold the text and give it back whole: it cannot when the text
+/// would need quotes (a comma, a line break, a leading space or quote) and holds a double quote.
+[[nodiscard]] bool TextItemCanHold(std::string_view text) noexcept;
+
 /// The exact bytes of dirs.dat. An entry holding a comma or a line break is written in double
-/// quotes (unless it also holds a double quote), so that it reads back whole.
+/// quotes, so that it reads back whole; one that cannot be held so is left out.
 [[nodiscard]] std::string FormatDirectoryFile(const DirectoryList& directories);
-/// The exact bytes of groups.dat.
+/// The exact bytes of groups.dat. A group whose name holds a line break, or whose membership
+/// text cannot be held, is left out.
 [[nodiscard]] std::string FormatGroupFile(const GenreGroups& groups);
 
+/// What the two formats above leave out, as a message for the user; empty when nothing is.
+[[nodiscard]] std::string LeftOutOfDataFilesText(const DirectoryList& directories, const GenreGroups& groups);
+
+/// A data file's contents as read, and what of them was not read, in words.
+template <typename List>
+struct DataFileRead {
+    List list;
+    std::vector<std::string> notes;
+};
+using DirectoryFileRead = DataFileRead<DirectoryList>;
+using GroupFileRead = DataFileRead<GenreGroups>;
+
+[[nodiscard]] DirectoryFileRead ReadDirectoryText(std::string_view text);
+[[nodiscard]] GroupFileRead ReadGroupText(std::string_view text);
 [[nodiscard]] DirectoryList ParseDirectoryFile(std::string_view text);
 [[nodiscard]] GenreGroups ParseGroupFile(std::string_view text);
 

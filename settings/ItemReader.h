@@ -29,6 +29,9 @@ public:
     /// Every character up to the line end, which is consumed. nullopt when the text has ended.
     std::optional<std::string> WholeLine();
 
+    /// Where the next read starts: the byte offset into the text.
+    [[nodiscard]] std::size_t Position() const noexcept { return pos_; }
+
 private:
     [[nodiscard]] bool AtEnd() const noexcept { return pos_ >= text_.size(); }
     [[nodiscard]] bool AtLineEnd() const noexcept { return text_[pos_] == '\r' || text_[pos_] == '\n'; }

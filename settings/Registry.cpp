@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "settings/AtomicFile.h"
+#include "settings/ErrorText.h"
 #include "settings/ItemReader.h"
 #include "settings/MessageBox.h"
 
@@ -34,7 +35,7 @@ int LoadStore(const std::filesystem::path& store, RegistryDocument& document, st
             problem = "far too long for a settings file";
             return kNotOurRegistryFile;
         }
-        problem = std::error_code(error, std::generic_category()).message();
+        problem = ErrorText(error);
         return error;
     }
     auto parsed = ParseRegistryDocument(text);
@@ -53,7 +54,7 @@ int SaveStore(const std::filesystem::path& store, const RegistryDocument& docume
 
 void ShowError(MessageBoxes& messages, const char* what, int error)
 {
-    messages.Show(std::string(what) + std::to_string(error), kApplicationTitle, MessageIcon::None,
+    messages.Show(std::string(what) + ErrorNumberText(error), kApplicationTitle, MessageIcon::None,
                   MessageButtons::Ok);
 }
 

@@ -79,9 +79,9 @@ int CreateSettingsKey(const std::filesystem::path& store, std::string_view keyPa
 /// whose data is not four bytes, kUnsupportedValueType for other types; value stays empty then.
 int QueryStoredValue(const RegistryKey& key, std::string_view valueName, RegistryValue& value);
 
-/// Opens the key and stores the value; shows "RegOpenKey error - N" when the open fails and
-/// "SetValue error - N" when the store fails (both, when the open failed). Returns true when
-/// the value was stored.
+/// Opens the key and stores the value; shows "RegOpenKey error - N (reason)" when the open
+/// fails and "SetValue error - N (reason)" when the store fails (both, when the open failed),
+/// the reason in words as ErrorText gives it. Returns true when the value was stored.
 bool WriteSetting(const std::filesystem::path& store, std::string_view keyPath,
                   std::string_view valueName, const RegistryValue& value, std::uint32_t type,
                   Hive hive, MessageBoxes& messages);

@@ -74,13 +74,11 @@ void ReadAllButVersion(Settings& settings, const std::filesystem::path& store)
     }
 }
 
-}  // namespace
-
-LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages,
-                        std::ostream& diagnostics)
+/// LoadSettings with the reason why the file is not ours, when it is not.
+LoadResult LoadOrCreate(Settings& settings, const DataLocation& location, MessageBoxes& messages,
+                        std::ostream& diagnostics, std::string& problem)
 {
     const auto& store = location.registryFile;
-    std::string problem;
     if (InspectRegistryStore(store, problem) == StoreState::NotOurs) {
         diagnostics << "Reduduz Zozadodo: " << store.string() << " is not a settings file of ours (" << problem
                     << "); using the default settings and leaving the file as it is\n";
@@ -99,6 +97,29 @@ LoadResult LoadSettings(Settings& settings, const DataLocation& location, Messag
     CreateSettingsKey(store, kSettingsKeyPath, Hive::LocalMachine);
     WriteAll(settings, store, messages);
     return LoadResult::CreatedDefaults;
+}
+
+}  // namespace
+
+LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages,
+                        std::ostream& diagnostics)
+{
+    std::string problem;
+    return LoadOrCreate(settings, location, messages, diagnostics, problem);
+}
+
+LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages,
+                        std::vector<FileDamage>& damage)
+{
+    std::string problem;
+    const LoadResult result = LoadOrCreate(settings, location, messages, std::cerr, problem);
+    if (result == LoadResult::NotOurFile) {
+        damage.push_back({location.registryFile,
+                          {"it is not a settings file of Reduduz (" + problem + ")"},
+                          "The default settings are used, and the file is left as it is: the settings "
+                          "are not saved over it."});
+    }
+    return result;
 }
 
 LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages)

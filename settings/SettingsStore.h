@@ -2,8 +2,10 @@
 #pragma once
 
 #include <iosfwd>
+#include <vector>
 
 #include "settings/DataLocation.h"
+#include "settings/FileDamage.h"
 #include "settings/Settings.h"
 
 namespace reduduz {
@@ -22,6 +24,10 @@ enum class LoadResult {
 LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages,
                         std::ostream& diagnostics);
 LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages);
+/// LoadSettings for the start: a settings file that is not ours is also added to `damage`, so
+/// that the start tells the user of it at once rather than at the first save.
+LoadResult LoadSettings(Settings& settings, const DataLocation& location, MessageBoxes& messages,
+                        std::vector<FileDamage>& damage);
 
 /// Removes the terminating zero that a read leaves at the end of the password text.
 /// A text that is empty, or does not end in a zero character, stays as it is.

@@ -58,9 +58,12 @@ void Startup::Run()
     box.Pump().ProcessEvents();
 
     RemoveStaleTemporaryFiles(context_.location);
-    LoadSettings(library.settings, context_.location, context_.messages);
+    std::vector<FileDamage> damage;
+    LoadSettings(library.settings, context_.location, context_.messages, damage);
     RemovePasswordTerminator(library.settings);
-    ReadDataFiles(library.directories, library.groups, context_.location);
+    for (FileDamage& file : ReadDataFiles(library.directories, library.groups, context_.location)) {
+        damage.push_back(std::move(file));
+    }
     library.groupList.Build(library.groups);
 
     ScanMusic();
@@ -74,6 +77,11 @@ void Startup::Run()
     box.Selection().ShowSongPage(0);
     box.Filters().ShowGenrePage();
 
+    // Told once the screen is up, and before the first save could write over what was not read.
+    if (!damage.empty()) {
+        context_.messages.Show(FileDamageText(damage), kApplicationTitle, MessageIcon::Exclamation,
+                               MessageButtons::Ok);
+    }
     if (library.catalogue.overflowCount > 0) {
         context_.messages.Show(SongLimitText(library.catalogue.overflowCount), kApplicationTitle,
                                MessageIcon::Exclamation, MessageButtons::Ok);

@@ -35,8 +35,9 @@ public:
     explicit Startup(StartupContext context) : context_(std::move(context)) {}
 
     /// The activation of the main window: the version text every time, the whole sequence on
-    /// the first. Errors of the settings store show their messages; nothing here throws for a
-    /// missing file or directory.
+    /// the first. Errors of the settings store show their messages, and settings or data files
+    /// that could not be read whole one message once the first page is up; nothing here throws
+    /// for a missing file or directory.
     void Activated();
 
     /// StartupDone: set once the directory walk has finished.

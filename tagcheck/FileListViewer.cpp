@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "panel/PanelLook.h"
+#include "settings/Utf8.h"
 #include "tagcheck/ToolWindow.h"
 
 namespace reduduz {
@@ -29,7 +30,7 @@ void FileListViewer::SetFiles(const std::vector<std::string>& paths)
     QStringList items;
     items.reserve(static_cast<qsizetype>(paths.size()));
     for (const std::string& path : paths) {
-        items.append(QString::fromStdString(path));
+        items.append(QString::fromStdString(Utf8OrWindows1252(path)));
     }
     list_->clear();
     list_->addItems(items);

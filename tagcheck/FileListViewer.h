@@ -17,7 +17,8 @@ class FileListViewer : public QWidget {
 public:
     explicit FileListViewer(QWidget* parent = nullptr);
 
-    /// Empties the list box and fills it with these paths, one entry each, in order.
+    /// Empties the list box and fills it with these paths, one entry each, in order. Bytes
+    /// that are not UTF-8 are shown as Windows-1252 characters (see Utf8OrWindows1252).
     void SetFiles(const std::vector<std::string>& paths);
 
     [[nodiscard]] QListWidget* List() const noexcept { return list_; }

@@ -8,6 +8,8 @@
 
 #include "platform/CupsJobs.h"
 
+#include "settings/Utf8.h"
+
 namespace reduduz {
 
 namespace {
@@ -84,7 +86,7 @@ bool PrintFileList(QPrinter& printer, const std::vector<std::string>& paths)
 
     qreal y = 0;
     for (const std::string& path : paths) {
-        const QStringList lines = PrintedLines(QString::fromStdString(path), metrics, page.width(), indent);
+        const QStringList lines = PrintedLines(QString::fromStdString(Utf8OrWindows1252(path)), metrics, page.width(), indent);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (y > 0 && y + lineHeight > page.height()) {
                 if (!printer.newPage()) {

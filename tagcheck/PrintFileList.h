@@ -11,8 +11,8 @@
 
 namespace reduduz {
 
-/// Prints the paths on `printer` as one document. Returns false when the job could not be
-/// started or failed on the way.
+/// Prints the paths on `printer` as one document, bytes that are not UTF-8 as Windows-1252
+/// characters. Returns false when the job could not be started or failed on the way.
 [[nodiscard]] bool PrintFileList(QPrinter& printer, const std::vector<std::string>& paths);
 
 /// What became of printing a list.

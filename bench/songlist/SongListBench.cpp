@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/SongList.h"
-#include "catalogue/Utf8Text.h"
+#include "settings/Utf8.h"
 
 namespace {
 

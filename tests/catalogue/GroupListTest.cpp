@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalogue/GroupList.h"
-#include "catalogue/Utf8Text.h"
+#include "settings/Utf8.h"
 
 namespace reduduz {
 namespace {

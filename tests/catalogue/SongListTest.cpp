@@ -9,7 +9,7 @@
 #include "catalogue/Formats.h"
 #include "catalogue/SongList.h"
 #include "catalogue/TextOrder.h"
-#include "catalogue/Utf8Text.h"
+#include "settings/Utf8.h"
 
 namespace reduduz {
 namespace {

@@ -57,6 +57,15 @@ TEST_F(ControlPanelTest, OpensOverTheDisabledMainWindowFilledFromMemory)
     EXPECT_EQ(PanelRig::Rows(DirectoryRows()), (QStringList{"(R) /music", "(S) /more"}));
 }
 
+TEST_F(ControlPanelTest, DirectoryNamesThatAreNotUtf8AreShownAsWindows1252)
+{
+    rig.library.directories.entries = {"(S) /music/caf\xE9", "(R) /music/\x80 \x96 x"};
+    Open();
+    EXPECT_EQ(PanelRig::Rows(DirectoryRows()), (QStringList{"(S) /music/café", "(R) /music/€ – x"}));
+    // The entries keep their bytes.
+    EXPECT_EQ(rig.library.directories.entries[0], "(S) /music/caf\xE9");
+}
+
 TEST_F(ControlPanelTest, CheckBoxesWriteOneOrZero)
 {
     Open();
@@ -278,6 +287,19 @@ TEST_F(ControlPanelTest, QuitSavesEverythingThatReadsBackAtTheNextStart)
     EXPECT_EQ(next.directories.entries, rig.library.directories.entries);
     EXPECT_EQ(next.groups.names, rig.library.groups.names);
     EXPECT_EQ(next.groups.members, rig.library.groups.members);
+}
+
+TEST_F(ControlPanelTest, AnEntryTheFileCannotHoldIsLeftOutOfTheSaveWithAMessage)
+{
+    // Written as it is, the entry would read back as two.
+    rig.library.directories.entries = {"(S) /a\"b,c", "(S) /ok"};
+    Open();
+    Click("beenden");
+    EXPECT_EQ(rig.quits, 1);
+    ASSERT_EQ(rig.messages.shown.size(), 1U);
+    EXPECT_NE(rig.messages.shown[0].text.find("These were not saved"), std::string::npos);
+    EXPECT_NE(rig.messages.shown[0].text.find("music directory: (S) /a\"b,c"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(rig.location.dirsFile), " 1 \r\n(S) /ok\r\n");
 }
 
 TEST_F(ControlPanelTest, FailedSaveSaysSoAndStillQuits)

@@ -29,8 +29,11 @@ TEST(DataFileFormat, DirectoryFileBytes)
         {{"(R) /music/Crosby, Stills"}, " 1 \r\n\"(R) /music/Crosby, Stills\"\r\n"},
         // So does a line break, which would otherwise split the entry and push out the last one.
         {{"(S) /music/two\nlines", "(R) /last"}, " 2 \r\n\"(S) /music/two\nlines\"\r\n(R) /last\r\n"},
-        // With a quote inside quoting cannot help; the entry is written as held.
-        {{"(S) /a\"b,c"}, " 1 \r\n(S) /a\"b,c\r\n"},
+        // Leading spaces would be skipped on reading; quoted they stay.
+        {{" (S) /spaced"}, " 1 \r\n\" (S) /spaced\"\r\n"},
+        // With a quote inside quoting cannot help: the entry is left out, and the count says so.
+        {{"(S) /a\"b,c", "(S) /kept", "(S) /d\"e\nf"}, " 1 \r\n(S) /kept\r\n"},
+        {{"(S) /a\"b"}, " 1 \r\n(S) /a\"b\r\n"},  // a quote alone needs no quotes
     };
     for (const auto& [entries, bytes] : cases) {
         EXPECT_EQ(FormatDirectoryFile(DirectoryList{entries}), bytes);
@@ -44,16 +47,21 @@ TEST(DataFileFormat, GroupFileBytes)
     groups.names = {"Rock, Pop & more", "Jazz"};
     groups.members = {"ooOo", std::string(148, 'o')};
     EXPECT_EQ(FormatGroupFile(groups), " 2 \r\nRock, Pop & more\r\nooOo\r\nJazz\r\n" + std::string(148, 'o') + "\r\n");
+    // A membership text is a text item like a directory entry; a name cannot hold a line break.
+    groups.names = {"Quoted", "Two\nlines", "Refused", "Last"};
+    groups.members = {"O,o", "O", "\"O,", "o"};
+    EXPECT_EQ(FormatGroupFile(groups), " 2 \r\nQuoted\r\n\"O,o\"\r\nLast\r\no\r\n");
 }
 
 TEST(DataFileFormat, WrittenFilesReadBackAsTheyWere)
 {
     TemporaryDirectory home;
     const DataLocation location = DataLocation::InDirectory(home.Path());
-    const DirectoryList directories{{"(S) /music/a", "(R) /music/b, c", "(S) /music/d\r\ne", "(S) /music/üml"}};
+    const DirectoryList directories{
+        {"(S) /music/a", "(R) /music/b, c", "(S) /music/d\r\ne", "(S) /music/üml", "  (S) /spaced", "(S) /q\"uote"}};
     GenreGroups groups;
-    groups.names = {"Rock, Pop", "", "Jazz"};
-    groups.members = {"OoO", "o", ""};
+    groups.names = {"Rock, Pop", "", "Jazz", "Odd"};
+    groups.members = {"OoO", "o", "", " O,o"};
     ASSERT_FALSE(WriteDataFiles(directories, groups, location));
 
     DirectoryList readDirectories{{"stale"}};

@@ -141,8 +141,8 @@ TEST_F(RegistryLayer, AFailedOpenShowsBothMessagesOncePerWrite)
     // The store's directory is a plain file, so the key can be neither created nor opened.
     WriteBytes(directory.Path() / "Zazozazi", "not a directory");
     EXPECT_NE(CreateSettingsKey(store, kSettingsKeyPath, Hive::LocalMachine), 0);
-    const std::vector<std::string> expected = {"RegOpenKey error - " + std::to_string(ENOTDIR),
-                                               "SetValue error - " + std::to_string(EBADF)};
+    const std::vector<std::string> expected = {"RegOpenKey error - 20 (Not a directory)",
+                                               "SetValue error - 9 (Bad file descriptor)"};
 
     EXPECT_FALSE(WriteSetting(store, kSettingsKeyPath, "Fading", std::int32_t{1}, kRegistryNumber,
                               Hive::LocalMachine, messages));

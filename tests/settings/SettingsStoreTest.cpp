@@ -252,8 +252,8 @@ TEST_F(SettingsFile, AFailedOpenShowsTheTwoMessagesOncePerWriteAndTheStartGoesOn
     Settings settings;
     EXPECT_EQ(Load(settings), LoadResult::CreatedDefaults);
     EXPECT_EQ(settings.fadingStart, 15);
-    const std::vector<std::string> expected = {"RegOpenKey error - " + std::to_string(ENOTDIR),
-                                               "SetValue error - " + std::to_string(EBADF)};
+    const std::vector<std::string> expected = {"RegOpenKey error - 20 (Not a directory)",
+                                               "SetValue error - 9 (Bad file descriptor)"};
     EXPECT_EQ(messages.Texts(), expected);
 
     messages.shown.clear();
@@ -273,7 +273,7 @@ TEST_F(SettingsFile, ASaveThatCannotBeWrittenKeepsTheOldFileWholeAndSaysSoOnce)
         RecordingMessageBoxes childMessages;
         const SaveResult result = SaveSettings(settings, location, childMessages, diagnostics);
         const bool once =
-            childMessages.Texts() == std::vector<std::string>{"SetValue error - " + std::to_string(EFBIG)};
+            childMessages.Texts() == std::vector<std::string>{"SetValue error - 27 (File too large)"};
         return result == SaveResult::Failed && once ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "the save did not fail with one message";

@@ -154,6 +154,30 @@ TEST_F(StartupTest, SetsTheStartValuesOfVolumeListAndFilters)
     EXPECT_GE(pump.processed, 1);
 }
 
+TEST_F(StartupTest, FilesThatWereNotReadWholeAreNamedInOneMessage)
+{
+    // A settings file of another program, a dirs.dat with a line past its count and a Latin-1
+    // name, and a good groups.dat: one message names the two damaged files and what was lost.
+    test::WriteBytes(location.registryFile, "[HKEY_CURRENT_USER\\x]\r\n");
+    test::WriteBytes(location.dirsFile, "\xEF\xBB\xBF 1 \r\n(S) /music\r\n(R) /caf\xE9\r\n");
+    test::WriteBytes(location.groupsFile, " 0 \r\n");
+
+    startup.Activated();
+
+    EXPECT_TRUE(startup.Done());
+    EXPECT_EQ(library.directories.entries, std::vector<std::string>{"(S) /music"});
+    ASSERT_EQ(messages.shown.size(), 1U);
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(messages.shown[0].text,
+              "Some files of the jukebox could not be read whole.\n"
+              "\n" + location.registryFile.string() + ":\n"
+              "- it is not a settings file of Reduduz (line 1: not the header \"Windows Registry Editor Version 5.00\")\n"
+              "The default settings are used, and the file is left as it is: the settings are not saved over it.\n"
+              "\n" + location.dirsFile.string() + ":\n"
+              "- line 3 was not read: (R) /café\n"
+              "Its old contents will be kept as dirs.dat.bak when it is next saved.");
+}
+
 TEST_F(StartupTest, SmallLibraryIsWalkedListedAndShown)
 {
     // "(R)" walks the tree, "(S)" takes one directory alone; a missing one is passed over.

@@ -118,5 +118,13 @@ TEST_F(PrintFileListTest, AJobThatCannotStartIsReported)
     EXPECT_FALSE(PrintFileList(printer, {"/music/a.mp3"}));
 }
 
+TEST_F(PrintFileListTest, NamesThatAreNotUtf8ArePrintedAsWindows1252)
+{
+    ASSERT_TRUE(Print({"/music/caf\xE9.mp3", "/music/\x80 \x96 x.mp3"}));
+    const auto pages = PrintedPages(pdf_);
+    ASSERT_EQ(pages.size(), 1U);
+    EXPECT_EQ(pages[0], (std::vector<std::string>{"/music/caf\xC3\xA9.mp3", "/music/\xE2\x82\xAC \xE2\x80\x93 x.mp3"}));
+}
+
 }  // namespace
 }  // namespace reduduz

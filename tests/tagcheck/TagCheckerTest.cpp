@@ -154,6 +154,15 @@ TEST_F(TagCheckerTest, ShowingAnotherListShowsOnlyItsFiles)
     EXPECT_EQ(ViewerItems(), QStringList{"/m/3"});
 }
 
+TEST_F(TagCheckerTest, NamesThatAreNotUtf8AreShownAsWindows1252)
+{
+    // Names from a disk written on Windows: the viewer shows letters that can be looked for.
+    lists_.damagedFiles = {"/m/caf\xE9.mp3", "/m/\x80 \x96 x.mp3", "/m/caf\xC3\xA9.mp3"};
+    Checker().ShowProblemReport();
+    Click(Report().ShowButton(ProblemList::Damaged));
+    EXPECT_EQ(ViewerItems(), (QStringList{"/m/café.mp3", "/m/€ – x.mp3", "/m/café.mp3"}));
+}
+
 TEST_F(TagCheckerTest, TheViewersCloseBoxIsItsContinue)
 {
     lists_.damagedFiles = {"/m/1"};

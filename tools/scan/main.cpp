@@ -20,6 +20,7 @@
 #include "catalogue/Scan.h"
 #include "catalogue/SongList.h"
 #include "settings/DataFiles.h"
+#include "settings/Utf8.h"
 
 namespace reduduz {
 namespace {
@@ -197,37 +198,6 @@ bool CheckPaths(const Options& options)
     if (options.groupsFile)
         check(*options.groupsFile, false);
     return ok;
-}
-
-// Length of the well-formed UTF-8 character at the start of text (no overlong form, no
-// surrogate, nothing past U+10FFFF); 0 when the first byte begins none.
-std::size_t Utf8CharacterLength(std::string_view text) noexcept
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range of the second byte, narrowed for the edge leads
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    }
-    return length;
 }
 
 // Fields may hold any byte but zero. Tab, line feed, carriage return and backslash would break
