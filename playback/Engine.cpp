@@ -104,6 +104,24 @@ void PlaybackEngine::CountStart(int song)
 {
     library_.catalogue.song(song).playCount += 1;
     tcounter_.SetCaption(std::to_string(++startedSongs_));
+    autoPlay_.Started(song);
+}
+
+PlaybackEngine::AutoPick PlaybackEngine::QueueAutomaticPick()
+{
+    if (library_.settings.autoPlay != 1 || state_.QueueLength != 0 || autoPlaySource_ == nullptr) {
+        return AutoPick::Nothing;
+    }
+    if (!autoPlaySource_->Ready()) {
+        return AutoPick::NotNow;
+    }
+    const std::optional<int> item = autoPlay_.Pick(*autoPlaySource_);
+    if (!item) {
+        return AutoPick::Nothing;
+    }
+    const EntryId id = ShowArriving(autoPlaySource_->SongAt(*item), autoPlaySource_->TextAt(*item));
+    CommitArriving(id);
+    return AutoPick::Queued;
 }
 
 // --- Engine operations --------------------------------------------------------------------
@@ -165,6 +183,14 @@ void PlaybackEngine::Recover() noexcept
             } catch (const std::exception&) {
             }
         };
+        // Never picked to play on again: the songs that failed to start, or else the song
+        // that failed while it played.
+        if (failedStarts_.empty()) {
+            autoPlay_.Failed(state_.CurrentSong);
+        }
+        for (int song : failedStarts_) {
+            autoPlay_.Failed(song);
+        }
         quietly([&] { Active().stop(); });
         if (state_.CrossFading == 1) {
             quietly([&] { Other().stop(); });
@@ -177,7 +203,8 @@ void PlaybackEngine::Recover() noexcept
         RestoreRunningLayout();
         // The next queued song that starts; one that fails (or failed already in this
         // chain) leaves the queue without being tried again.
-        while (state_.QueueLength > 0) {
+        // With `Auto-Play` on, an empty queue takes picks until one starts or none is left.
+        while (state_.QueueLength > 0 || QueueAutomaticPick() == AutoPick::Queued) {
             const int song = state_.Queue[0];
             if (std::find(failedStarts_.begin(), failedStarts_.end(), song) != failedStarts_.end()) {
                 RemoveFromQueue(0);
@@ -187,6 +214,7 @@ void PlaybackEngine::Recover() noexcept
             try {
                 StartSong(song);
             } catch (const std::exception&) {
+                autoPlay_.Failed(song);
                 RemoveFromQueue(0);
                 continue;
             }

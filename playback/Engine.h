@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "audio/Player.h"
+#include "playback/AutoPlay.h"
 #include "catalogue/Library.h"
 #include "playback/FadeCurves.h"
 #include "playback/PlaybackState.h"
@@ -97,6 +98,10 @@ public:
     /// tick ends, the title and progress go back to idle; the time texts stay.
     void EndOfLastSong();
 
+    /// Where songs come from when the queue runs out and `Auto-Play` is on; none by default.
+    /// The source must outlive the engine.
+    void SetAutoPlaySource(const AutoPlaySource* source) noexcept { autoPlaySource_ = source; }
+
     /// Runs an operation of a mouse handler. When a player fails inside it, `beforeRecovery`
     /// runs (if given), then the recovery of the tick: "mp3-error" is shown and the next
     /// queued song that starts plays, or the engine goes idle. Nothing escapes.
@@ -155,6 +160,11 @@ private:
     /// animation rest; the time texts are left as they are.
     void ShowIdle();
     void CountStart(int song);
+    /// With `Auto-Play` on and the queue empty, puts a song picked from the list in force
+    /// into queue slot 0, to be started at once as any queued song. NotNow while the list is
+    /// being built again; Nothing when there is nothing left to pick.
+    enum class AutoPick { Queued, NotNow, Nothing };
+    AutoPick QueueAutomaticPick();
     [[nodiscard]] const std::string& PathOf(int song) const;
     void SetSlot(int slot, int song, const std::string& caption, EntryId id);
 
@@ -171,6 +181,8 @@ private:
     /// Songs whose start failed in the current recovery chain.
     std::vector<int> failedStarts_;
     int startedSongs_ = 0;
+    AutoPlay autoPlay_;
+    const AutoPlaySource* autoPlaySource_ = nullptr;
     int titleFlights_ = 0;  ///< FlyOutTitle calls running
     int windowLocks_ = 0;
     bool enableAfterLocks_ = true;

@@ -182,9 +182,15 @@ void PlaybackEngine::StepEndOfSong()
     const double duration = player.duration();
     const double position = player.position();
     if (settings.fading == 1) {
+        const bool crossFadeDue = duration - position <= settings.fadingStart && state_.CrossFading == 0 &&
+                                  state_.FadingOut == 0 && state_.FadingIn == 0 && !PausedLayout();
+        // With `Auto-Play` on, the picked song takes the place of a queued one just as the
+        // cross-fade would start, and is cross-faded in like any other.
+        if (crossFadeDue && state_.QueueLength == 0 && QueueAutomaticPick() == AutoPick::NotNow) {
+            return;
+        }
         if (state_.QueueLength > 0) {
-            if (duration - position <= settings.fadingStart && state_.CrossFading == 0 &&
-                state_.FadingOut == 0 && state_.FadingIn == 0 && !PausedLayout()) {
+            if (crossFadeDue) {
                 StartCrossFade(static_cast<int>(RoundHalfEven(duration - settings.fadingStart)));
             }
         } else if (position == duration) {
@@ -193,6 +199,9 @@ void PlaybackEngine::StepEndOfSong()
         return;
     }
     if (duration != position) {
+        return;
+    }
+    if (state_.QueueLength == 0 && QueueAutomaticPick() == AutoPick::NotNow) {
         return;
     }
     if (state_.QueueLength == 0) {

@@ -13,6 +13,19 @@
 
 namespace reduduz {
 
+/// The songs the selection list shows, as the source of automatic picks.
+class ListInForce : public AutoPlaySource {
+public:
+    explicit ListInForce(const SelectionList& list) : list_(list) {}
+    [[nodiscard]] bool Ready() const override { return !list_.Rebuilding(); }
+    [[nodiscard]] int Count() const override { return list_.Count(); }
+    [[nodiscard]] int SongAt(int item) const override { return list_.SongOfItem(item); }
+    [[nodiscard]] std::string TextAt(int item) const override { return list_.ItemText(item); }
+
+private:
+    const SelectionList& list_;
+};
+
 class Playback {
 public:
     /// The window and both players must outlive this.
@@ -20,8 +33,10 @@ public:
         : engine_(box.GetScreen(), box.Pump(), box.GetLibrary(), players),
           queue_(engine_, box.Selection()),
           transport_(engine_, box.PlayButtons()),
-          seek_(engine_, box.CenterButton())
+          seek_(engine_, box.CenterButton()),
+          listInForce_(box.Selection())
     {
+        engine_.SetAutoPlaySource(&listInForce_);
     }
 
     [[nodiscard]] PlaybackEngine& Engine() noexcept { return engine_; }
@@ -37,6 +52,7 @@ private:
     PlayQueue queue_;
     Transport transport_;
     SeekControls seek_;
+    ListInForce listInForce_;
 };
 
 }  // namespace reduduz

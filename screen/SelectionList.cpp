@@ -90,6 +90,16 @@ int SelectionList::SongOnLine(int line) const
     return TrailingNumber(songs_.items[static_cast<std::size_t>(item)]);
 }
 
+int SelectionList::SongOfItem(int item) const
+{
+    return TrailingNumber(songs_.items[static_cast<std::size_t>(item)]);
+}
+
+std::string SelectionList::ItemText(int item) const
+{
+    return LineText(songs_.items[static_cast<std::size_t>(item)]);
+}
+
 void SelectionList::HoverLine(int line)
 {
     if (screen_("auswahl", line).Caption().empty()) {

@@ -54,6 +54,11 @@ public:
     /// line shows no item.
     [[nodiscard]] int SongOnLine(int line) const;
 
+    /// Item `item` (0 .. Count() - 1) of the list: its song number, and the text a line
+    /// shows of it.
+    [[nodiscard]] int SongOfItem(int item) const;
+    [[nodiscard]] std::string ItemText(int item) const;
+
     /// The pointer moved over line `line`: its song's information, unless the line is blank.
     void HoverLine(int line);
 

@@ -1,0 +1,42 @@
+#include "playback/AutoPlay.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace reduduz {
+
+void AutoPlay::Started(int song)
+{
+    recent_.push_back(song);
+    if (recent_.size() > static_cast<std::size_t>(RecentSongs)) {
+        recent_.pop_front();
+    }
+}
+
+void AutoPlay::Failed(int song)
+{
+    failed_.insert(song);
+}
+
+std::optional<int> AutoPlay::Pick(const AutoPlaySource& source)
+{
+    const int count = source.Count();
+    const std::size_t avoided =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0) / 2), recent_.size());
+    const auto recentEnd = recent_.end();
+    const auto recentBegin = recentEnd - static_cast<std::ptrdiff_t>(avoided);
+    std::vector<int> allowed;
+    for (int item = 0; item < count; ++item) {
+        const int song = source.SongAt(item);
+        if (!failed_.contains(song) && std::find(recentBegin, recentEnd, song) == recentEnd) {
+            allowed.push_back(item);
+        }
+    }
+    if (allowed.empty()) {
+        return std::nullopt;
+    }
+    std::uniform_int_distribution<std::size_t> any(0, allowed.size() - 1);
+    return allowed[any(random_)];
+}
+
+}  // namespace reduduz

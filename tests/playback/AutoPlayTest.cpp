@@ -1,0 +1,222 @@
+// Playing on when the queue runs out (`Auto-Play`): the pick and its rules on their own, then
+// the engine with the setting on, on fake players.
+#include "tests/playback/PlaybackFixture.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "catalogue/Formats.h"
+#include "catalogue/Genres.h"
+#include "playback/AutoPlay.h"
+
+namespace reduduz {
+namespace {
+
+/// A list of the given song numbers, in that order.
+class ListOf : public AutoPlaySource {
+public:
+    explicit ListOf(std::vector<int> songs) : songs_(std::move(songs)) {}
+    bool Ready() const override { return true; }
+    int Count() const override { return static_cast<int>(songs_.size()); }
+    int SongAt(int item) const override { return songs_.at(static_cast<std::size_t>(item)); }
+    std::string TextAt(int item) const override { return "song " + std::to_string(SongAt(item)); }
+
+private:
+    std::vector<int> songs_;
+};
+
+std::vector<int> Numbers(int from, int to)
+{
+    std::vector<int> songs;
+    for (int n = from; n <= to; ++n) {
+        songs.push_back(n);
+    }
+    return songs;
+}
+
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(AutoPlayPick, AvoidsTheRecentSongsAndThoseThatFailed)
+{
+    const struct {
+        const char* what;
+        std::vector<int> list;
+        std::vector<int> started;  ///< oldest first
+        std::vector<int> failed;
+        std::vector<int> allowed;  ///< the songs a pick may give; empty: no pick
+    } cases[] = {
+        {"an empty list", {}, {}, {}, {}},
+        {"one song: half the list is none, so it repeats", {7}, {7}, {}, {7}},
+        {"four songs: the last two played are avoided", Numbers(1, 4), {1, 2, 3}, {}, {1, 4}},
+        {"a long list: the last 50 played are avoided", Numbers(1, 120), Numbers(1, 55), {}, Join(Numbers(1, 5), Numbers(56, 120))},
+        {"a shorter list: the last half of it", Numbers(1, 60), Numbers(1, 55), {}, Join(Numbers(1, 25), Numbers(56, 60))},
+        {"failed songs never come back", Numbers(1, 4), {}, {2, 3}, {1, 4}},
+        {"every song failed", Numbers(1, 3), {}, {1, 2, 3}, {}},
+        {"only recent songs left", Numbers(1, 6), {1, 2, 3}, {4, 5, 6}, {}},
+        {"songs of another list played meanwhile do not count", Numbers(1, 4), {90, 91, 92, 93}, {}, Numbers(1, 4)},
+    };
+    for (const auto& c : cases) {
+        const ListOf list(c.list);
+        std::set<int> seen;
+        for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+            AutoPlay autoPlay(seed);
+            for (int song : c.started) {
+                autoPlay.Started(song);
+            }
+            for (int song : c.failed) {
+                autoPlay.Failed(song);
+            }
+            const std::optional<int> item = autoPlay.Pick(list);
+            if (c.allowed.empty()) {
+                EXPECT_FALSE(item) << c.what;
+                break;
+            }
+            ASSERT_TRUE(item) << c.what;
+            seen.insert(list.SongAt(*item));
+        }
+        if (!c.allowed.empty()) {
+            // Every allowed song comes up over many seeds, and nothing else does.
+            EXPECT_EQ(seen, std::set<int>(c.allowed.begin(), c.allowed.end())) << c.what;
+        }
+    }
+}
+
+class AutoPlayEngine : public test::PlaybackFixture {
+protected:
+    AutoPlayEngine() { settings.autoPlay = 1; }
+
+    /// The list of one genre, its first page shown.
+    void ShowGenre(std::uint8_t genre)
+    {
+        const auto& names = GenreList();
+        const auto at = std::find_if(names.begin(), names.end(),
+                                     [genre](const std::string& item) { return TrailingNumber(item) == genre; });
+        ASSERT_NE(at, names.end());
+        box.Selection().RebuildSongList(static_cast<ListSelector>(10 + (at - names.begin())), SortByArtist);
+        box.Selection().SetOffset(0);
+        box.Selection().ShowSongPage(0);
+    }
+    /// Ticks until the current song has changed (or `limit` ticks); returns the new one.
+    int NextSong(int limit = 2000)
+    {
+        const int before = state.CurrentSong;
+        TickUntil([&] { return state.CurrentSong != before || engine.Idle(); }, limit);
+        return engine.Idle() ? 0 : state.CurrentSong;
+    }
+    int TotalLoads() const { return players[0].loads + players[1].loads; }
+};
+
+TEST_F(AutoPlayEngine, PicksFromTheListInForceAvoidingRepeats)
+{
+    for (int i = 0; i < 10; ++i) {
+        AddSong(3, 17);  // songs 1..10: the genre shown
+        AddSong(3, 9);   // the other genre's songs, never to be picked
+    }
+    ShowGenre(17);
+    ClickLine(0);
+    std::deque<int> played{state.CurrentSong};
+    for (int change = 0; change < 40; ++change) {
+        const int song = NextSong();
+        ASSERT_NE(song, 0) << "went idle after " << change << " picks";
+        EXPECT_EQ(library.catalogue.song(song).genreCode, 17) << "song " << song;
+        // Half the list of ten: none of the last five songs played comes again.
+        EXPECT_EQ(std::find(played.begin(), played.end(), song), played.end()) << "song " << song;
+        played.push_back(song);
+        if (played.size() > 5) {
+            played.pop_front();
+        }
+        EXPECT_EQ(Caption("aktuell"), ListText(song));
+        ExpectConsistent();
+    }
+    EXPECT_EQ(Caption("tcounter"), "41");
+}
+
+TEST_F(AutoPlayEngine, AutomaticPicksCrossFadeAsQueuedSongsDo)
+{
+    settings.fading = 1;
+    settings.fadingStart = 5;
+    settings.fadingLength = 4;
+    AddSongs(8, 30);
+    ShowList();
+    ClickLine(0);
+    const int first = state.CurrentSong;
+    const int ticks = TickUntil([&] { return state.CrossFading == 1; });
+    // The cross-fade starts 5 s before the end, as for a queued song, into a picked song
+    // that has left the queue again.
+    EXPECT_EQ(ticks, 250);
+    EXPECT_NE(state.CurrentSong, first);
+    EXPECT_EQ(state.QueueLength, 0);
+    EXPECT_TRUE(Shown("anzeige_fading"));
+    EXPECT_TRUE(Other().Playing());
+    EXPECT_TRUE(Active().Playing());
+    EXPECT_EQ(state.FadeReference, 25);
+    TickUntil([&] { return state.CrossFading == 0; });
+    EXPECT_FALSE(Other().Playing());
+    EXPECT_EQ(Active().volume(), engine.UserVolume());
+    ExpectConsistent();
+}
+
+TEST_F(AutoPlayEngine, AGuestsChoiceComesBeforeAnyPick)
+{
+    settings.fading = 1;
+    settings.fadingStart = 5;
+    settings.fadingLength = 4;
+    AddSongs(8, 30);
+    ShowList();
+    ClickLine(0);
+    Tick(100);
+    ClickLine(6);  // song 7, queued by a guest
+    ASSERT_EQ(QueuedSongs(), std::vector<int>{7});
+    EXPECT_EQ(NextSong(), 7);
+    const int picked = NextSong();
+    EXPECT_NE(picked, 0);
+    EXPECT_NE(picked, 7);
+    EXPECT_NE(picked, 1);
+}
+
+TEST_F(AutoPlayEngine, NothingPlayableEndsIdleOnce)
+{
+    AddSongs(5, 3);  // songs 1..5
+    ShowList();
+    for (int song = 2; song <= 5; ++song) {
+        Break(song);
+    }
+    ClickLine(0);
+    const int loadsBefore = TotalLoads();
+    TickUntil([&] { return engine.Idle(); });
+    ASSERT_TRUE(engine.Idle());
+    // Each broken song was tried once; song 1, just played, is not picked again.
+    EXPECT_EQ(TotalLoads() - loadsBefore, 4);
+    EXPECT_EQ(Caption("fehlerinfo"), PlaybackEngine::ErrorText);
+    ExpectConsistent();
+    Tick(50);
+    EXPECT_TRUE(engine.Idle());
+}
+
+TEST_F(AutoPlayEngine, AnEmptyListOrTheSettingOffEndsIdleAsBefore)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "an empty list" : "setting off");
+        settings.autoPlay = on ? 1 : 0;
+        AddSong(3, 17);
+        ShowList();
+        ClickLine(0);
+        if (on) {
+            ShowGenre(9);  // no song of that genre
+            ASSERT_EQ(box.Selection().Count(), 0);
+        }
+        const int loads = TotalLoads();
+        TickUntil([&] { return engine.Idle(); }, 100);
+        EXPECT_TRUE(engine.Idle());
+        EXPECT_EQ(TotalLoads(), loads);
+        EXPECT_EQ(Caption("fehlerinfo"), "");
+        ExpectConsistent();
+    }
+}
+
+}  // namespace
+}  // namespace reduduz
