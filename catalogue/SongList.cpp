@@ -114,23 +114,24 @@ public:
         entries_.clear();
     }
 
-    /// Room for `expected` items of a catalogue of `songCount` songs, so that adding them moves
-    /// no memory.
-    void Reserve(std::size_t expected, std::size_t songCount)
+    /// Room for `expected` items of a catalogue of `songCount` songs under `order`, so that
+    /// adding them moves no memory.
+    void Reserve(std::size_t expected, std::size_t songCount, SortOrder order)
     {
         entries_.reserve(expected);
         texts_.reserve(expected * (FirstPartWidth + 8));
-        for (std::vector<SongListScratch::KnownKey>& known : scratch_.known) {
-            if (known.size() != songCount)
-                known.resize(songCount);
-        }
+        std::vector<SongListScratch::KnownKey>& known = scratch_.known[order == SortByTitle ? 1 : 0];
+        if (known.size() != songCount)
+            known.resize(songCount);
         // Keys of texts that changed are left behind; once they are most, start afresh.
         if (scratch_.keys.size() > 2 * scratch_.keysInUse + 65536) {
-            for (std::vector<SongListScratch::KnownKey>& known : scratch_.known)
-                std::fill(known.begin(), known.end(), SongListScratch::KnownKey{});
+            for (std::vector<SongListScratch::KnownKey>& each : scratch_.known)
+                std::fill(each.begin(), each.end(), SongListScratch::KnownKey{});
             scratch_.keys.clear();
             scratch_.keysInUse = 0;
         }
+        if (scratch_.keys.empty())
+            scratch_.keys.reserve(expected * 48);  // keys are some 40 bytes
     }
 
     void Add(const Song& song, int number, SortOrder order)
@@ -237,7 +238,7 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
 
     // One pass in song-number order, then one sort: the order of a sorted list that had the
     // items added one by one.
-    sorter.Reserve(choice->kind == Choice::Kind::All ? catalogue.songs.size() : 0, catalogue.songs.size());
+    sorter.Reserve(choice->kind == Choice::Kind::All ? catalogue.songs.size() : 0, catalogue.songs.size(), order);
     for (int i = 1; i <= catalogue.SongCount(); ++i) {
         const Song& song = catalogue.songs[static_cast<std::size_t>(i - 1)];
         if (choice->Selects(song))
