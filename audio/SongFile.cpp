@@ -13,6 +13,8 @@
 
 #include "audio/FrameRun.h"
 #include "audio/Player.h"
+#include "catalogue/EncoderHeader.h"
+#include "catalogue/Id3v2Text.h"
 
 namespace reduduz::audio {
 
@@ -29,24 +31,6 @@ constexpr int DecoderDelay = 529;
 [[noreturn]] void fail(const std::string& path, const std::string& why)
 {
     throw PlayerError("cannot play " + path + ": " + why);
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-// The length of an ID3v2 tag at the start of `bytes` (header and footer included), or 0.
-std::int64_t id3v2Length(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() < 10 || bytes[0] != 'I' || bytes[1] != 'D' || bytes[2] != '3' || bytes[3] == 0xFF ||
-        bytes[4] == 0xFF || ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) != 0) {
-        return 0;
-    }
-    const std::int64_t body = (std::int64_t{bytes[6]} << 21) | (std::int64_t{bytes[7]} << 14) |
-                              (std::int64_t{bytes[8]} << 7) | bytes[9];
-    const bool footer = (bytes[5] & 0x10) != 0;
-    return 10 + body + (footer ? 10 : 0);
 }
 
 }  // namespace
@@ -120,41 +104,17 @@ bool StartsTrailingTag(std::span<const std::uint8_t> bytes) noexcept
     return startsWith("TAG") || startsWith("APETAGEX") || startsWith("LYRICSBEGIN") || startsWith("ID3");
 }
 
-std::optional<EncoderInfo> ReadEncoderInfo(const MpegFrame& format, std::span<const std::uint8_t> frame) noexcept
+std::optional<EncoderInfo> ReadEncoderInfo(std::span<const std::uint8_t> frame) noexcept
 {
-    if (format.layer != 3) {
-        return std::nullopt;
-    }
-    const std::size_t at = 4 + (format.crc ? 2U : 0U) + static_cast<std::size_t>(format.sideInfoBytes());
-    if (frame.size() < at + 8) {
-        return std::nullopt;
-    }
-    const std::uint8_t* tag = frame.data() + at;
-    if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) {
+    // A VBRI frame is not taken for one: the decoder plays it as an ordinary frame.
+    const std::optional<EncoderHeader> header = ReadEncoderHeader(frame);
+    if (!header || header->kind != EncoderHeader::Kind::Xing) {
         return std::nullopt;
     }
     EncoderInfo info;
-    const std::uint32_t flags = bigEndian32(tag + 4);
-    std::size_t next = at + 8;
-    if ((flags & 1U) != 0 && frame.size() >= next + 4) {
-        info.frames = bigEndian32(frame.data() + next);
-        next += 4;
-    }
-    next += (flags & 2U) != 0 ? 4 : 0;    // stream bytes
-    next += (flags & 4U) != 0 ? 100 : 0;  // seek table
-    next += (flags & 8U) != 0 ? 4 : 0;    // quality
-    // The LAME extension: a nine-byte encoder name, then at 21 the delay and padding as
-    // two 12-bit numbers. Encoders that copy LAME's layout write their own names.
-    if (frame.size() >= next + 24) {
-        const std::uint8_t* lame = frame.data() + next;
-        const bool known = std::memcmp(lame, "LAME", 4) == 0 || std::memcmp(lame, "Lavf", 4) == 0 ||
-                           std::memcmp(lame, "Lavc", 4) == 0 || std::memcmp(lame, "GOGO", 4) == 0 ||
-                           std::memcmp(lame, "L3.9", 4) == 0;
-        if (known) {
-            info.delay = (lame[21] << 4) | (lame[22] >> 4);
-            info.padding = ((lame[22] & 0x0F) << 8) | lame[23];
-        }
-    }
+    info.frames = header->frames != 0 ? std::int64_t{header->frames} : -1;
+    info.delay = header->delay;
+    info.padding = header->padding;
     return info;
 }
 
@@ -194,11 +154,11 @@ bool SongFile::readHead(HeadRead how)
     bool whole = true;  // all that was asked for, or up to the end of the file
     for (int tags = 0; tags <= MaxLeadingTags; ++tags) {
         got = how == HeadRead::Wait ? ReadAt(fd, offset, head) : ReadCachedAt(fd, offset, head, whole);
-        const std::int64_t tag = id3v2Length(std::span<const std::uint8_t>(head.data(), got));
-        if (tag == 0) {
+        const std::optional<std::uint64_t> tag = Id3v2TagLength(std::span<const std::uint8_t>(head.data(), got));
+        if (!tag) {
             break;
         }
-        offset += tag;
+        offset += static_cast<std::int64_t>(*tag);
     }
     const std::span<const std::uint8_t> bytes(head.data(), got);
     const bool reachesEnd = offset + static_cast<std::int64_t>(got) >= size;
@@ -223,7 +183,7 @@ bool SongFile::readHead(HeadRead how)
         freeFormatBytes = freeBytes;
         audioStart = offset + static_cast<std::int64_t>(at);
         const int firstBytes = FrameBytes(*first, freeBytes);
-        if (const std::optional<EncoderInfo> info = ReadEncoderInfo(*first, rest.subspan(0, static_cast<std::size_t>(firstBytes)))) {
+        if (const std::optional<EncoderInfo> info = ReadEncoderInfo(rest.subspan(0, static_cast<std::size_t>(firstBytes)))) {
             encoder = *info;
             audioStart += firstBytes;
         }

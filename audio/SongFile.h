@@ -91,9 +91,9 @@ std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> by
     return frame.kbps == 0 ? frame.freeFormatBytes(freeFormatBytes) : frame.bytes;
 }
 
-/// The encoder information in the info frame `frame` begins with, or nothing when it is
-/// an ordinary audio frame.
-[[nodiscard]] std::optional<EncoderInfo> ReadEncoderInfo(const MpegFrame& format, std::span<const std::uint8_t> frame) noexcept;
+/// The encoder information in the info frame (Xing or Info) that `frame` begins with, or
+/// nothing when it is an ordinary audio frame.
+[[nodiscard]] std::optional<EncoderInfo> ReadEncoderInfo(std::span<const std::uint8_t> frame) noexcept;
 
 /// Samples to drop at the start of the decoded stream: the encoder's delay and the
 /// decoder's own, when the encoder told its delay; else 0.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/Formats.h"
-#include "catalogue/TextOrder.h"
+#include "catalogue/NameOrder.h"
 #include "settings/Utf8.h"
 
 namespace reduduz {
@@ -19,6 +19,18 @@ std::string_view TrimSpaces(std::string_view text) noexcept
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Rows in the name order of their names (the padding left out), names equal but for case by
+// group number: group names are typed by people, like the names of the song list.
+bool RowLess(std::string_view a, std::string_view b)
+{
+    const auto name = [](std::string_view row) {
+        const std::string_view part = row.substr(0, PrefixBytes(row, NameWidth));
+        return part.substr(0, part.find_last_not_of(' ') + 1);
+    };
+    const int order = CompareNamesIgnoringCase(name(a), name(b));
+    return order != 0 ? order < 0 : TrailingNumber(a) < TrailingNumber(b);
 }
 
 }  // namespace
@@ -40,15 +52,15 @@ void GroupList::Build(const GenreGroups& groups)
     rows_.reserve(groups.names.size());
     for (int k = 1; k <= groups.GroupCount(); ++k)
         rows_.push_back(GroupRow(k, groups.names[static_cast<std::size_t>(k - 1)]));
-    // Each row ends in its unique number, so one stable sort gives the order of inserting
-    // the rows one by one into a sorted list.
-    std::stable_sort(rows_.begin(), rows_.end(), LessIgnoringCase);
+    // Each row ends in its unique number, so one sort gives the order of inserting the rows one
+    // by one into a sorted list.
+    std::sort(rows_.begin(), rows_.end(), RowLess);
 }
 
 int GroupList::Insert(int groupNumber, const std::string& name)
 {
     std::string row = GroupRow(groupNumber, name);
-    const auto position = std::upper_bound(rows_.begin(), rows_.end(), row, LessIgnoringCase) -
+    const auto position = std::upper_bound(rows_.begin(), rows_.end(), row, RowLess) -
                           rows_.begin();
     rows_.insert(rows_.begin() + position, std::move(row));
     return static_cast<int>(position);

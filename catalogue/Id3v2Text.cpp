@@ -11,6 +11,7 @@
 #include <taglib/tfile.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -341,6 +342,48 @@ std::optional<Id3v2Text> ReadWantedFrames(TagReader& reader, unsigned int length
     return text;
 }
 
+// TagLib (1.13) steps over an extended header, and then stops that many bytes short of the end
+// of the frames, losing a last frame that reaches into them (a tag without padding); a 2.3
+// extended header it reads by the rules of 2.4, one 4 bytes too short, and takes the rest for
+// padding. So the extended header, which holds nothing the catalogue reads, is taken out of the
+// buffered tag (`tagSize` bytes behind its header) before anything reads it, and the header
+// says so. Returns the bytes taken out. A 2.3 tag unsynchronised as a whole is left as it is:
+// its extended header is unsynchronised too.
+std::uint64_t RemoveExtendedHeader(TagLib::ByteVector& buffer, std::uint64_t tagSize)
+{
+    constexpr unsigned char kExtendedHeader = 0x40;
+    constexpr unsigned char kUnsynchronised = 0x80;
+    auto* tag = reinterpret_cast<unsigned char*>(buffer.data());
+    const unsigned int version = tag[3];
+    if ((tag[5] & kExtendedHeader) == 0 || (version != 3 && version != 4) || buffer.size() < 2 * kHeaderSize ||
+        (version == 3 && (tag[5] & kUnsynchronised) != 0))
+        return 0;
+    const unsigned char* size = tag + kHeaderSize;
+    std::uint64_t extended = 0;
+    if (version == 4) {
+        // Synchsafe, the size field included.
+        if (((size[0] | size[1] | size[2] | size[3]) & 0x80) != 0)
+            return 0;
+        extended = (std::uint64_t{size[0]} << 21) | (std::uint64_t{size[1]} << 14) | (std::uint64_t{size[2]} << 7) | size[3];
+        if (extended < 6)
+            return 0;
+    } else {
+        extended = PlainSize(size) + 4;  // the size field not included: 6 or 10 bytes follow it
+        if (extended != 10 && extended != 14)
+            return 0;
+    }
+    if (extended > tagSize || kHeaderSize + extended > buffer.size())
+        return 0;
+    std::memmove(tag + kHeaderSize, tag + kHeaderSize + extended, buffer.size() - kHeaderSize - extended);
+    buffer.resize(static_cast<unsigned int>(buffer.size() - extended));
+    tag = reinterpret_cast<unsigned char*>(buffer.data());
+    tag[5] = static_cast<unsigned char>(tag[5] & ~kExtendedHeader);
+    const std::uint64_t frames = tagSize - extended;
+    for (int i = 0; i < 4; ++i)
+        tag[6 + i] = static_cast<unsigned char>((frames >> (7 * (3 - i))) & 0x7F);
+    return extended;
+}
+
 TagReader& ThreadReader()
 {
     thread_local TagReader reader;
@@ -399,6 +442,7 @@ Id3v2Text ReadBufferedId3v2Text(std::size_t tagBytes)
         buffer[5] = static_cast<char>(buffer[5] & ~0x10);
         tagSize -= kHeaderSize;
     }
+    tagSize -= RemoveExtendedHeader(buffer, tagSize);
     // All TagLib makes of the buffer shares its bytes and is gone at the return, so the buffer
     // is the thread's alone again for the next file.
     const auto frameBytes = static_cast<unsigned int>(std::min<std::uint64_t>(tagSize, buffer.size() - kHeaderSize));

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "catalogue/BitrateTable.h"
+#include "catalogue/EncoderHeader.h"
 #include "catalogue/Formats.h"
 #include "catalogue/Id3v2Text.h"
 #include "settings/Utf8.h"
@@ -39,53 +40,6 @@ bool HasTextAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_
     return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
-std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) noexcept
-{
-    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-}
-
-// Samples per frame and sample rate of a frame header; zeros for reserved values.
-struct FrameTiming {
-    int samples = 0;
-    int rate = 0;
-};
-
-FrameTiming TimingOf(std::uint8_t b1, std::uint8_t b2) noexcept
-{
-    const int versionBits = (b1 >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5, 1 reserved
-    const int layerBits = (b1 >> 1) & 3;    // 3 layer I, 2 layer II, 1 layer III, 0 reserved
-    const int rateIndex = (b2 >> 2) & 3;
-    if (versionBits == 1 || layerBits == 0 || rateIndex == 3)
-        return {};
-    constexpr int mpeg1Rates[3] = {44100, 48000, 32000};
-    const int divisor = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 4);
-    const int samples = layerBits == 3 ? 384 : ((layerBits == 2 || versionBits == 3) ? 1152 : 576);
-    return {samples, mpeg1Rates[rateIndex] / divisor};
-}
-
-// The frame count of a Xing/Info or VBRI header in the layer III frame at the start of `frame`;
-// 0 when there is none.
-std::uint32_t EncoderFrameCount(std::span<const std::uint8_t> frame) noexcept
-{
-    if (frame.size() < 4 || frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0 || ((frame[1] >> 1) & 3) != 1)
-        return 0;
-    // Xing/Info follows the side information, and the CRC when there is one.
-    const bool mpeg1 = ((frame[1] >> 3) & 3) == 3;
-    const bool mono = (frame[3] >> 6) == 3;
-    const bool crc = (frame[1] & 1) == 0;
-    const std::size_t xing = 4 + (crc ? 2 : 0) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-    if ((HasTextAt(frame, xing, "Xing") || HasTextAt(frame, xing, "Info")) && xing + 12 <= frame.size()) {
-        const std::uint32_t flags = BigEndian32(frame, xing + 4);
-        return (flags & 1U) != 0 ? BigEndian32(frame, xing + 8) : 0;
-    }
-    // VBRI stands 32 bytes after the header whatever the mode; its frame count at 14 in it.
-    constexpr std::size_t vbri = 4 + 32;
-    if (HasTextAt(frame, vbri, "VBRI") && vbri + 18 <= frame.size())
-        return BigEndian32(frame, vbri + 14);
-    return 0;
-}
-
 // Closes the probed file on every way out.
 struct FileDescriptor {
     int fd;
@@ -96,10 +50,12 @@ struct FileDescriptor {
     }
 };
 
-// The first audio frame at the start of `frame`, the first of `audioLength` bytes of audio:
-// ExtraData when the bytes do not begin with a frame header, Damaged for bit-rate index 15,
-// else Accepted, with the length from the encoder header or estimated from the bit rate.
-ProbeOutcome ReadFirstFrame(std::span<const std::uint8_t> frame, std::uint64_t audioLength, int& lengthSeconds)
+// The first audio frame at the start of `frame`: ExtraData when the bytes do not begin with a
+// frame header, Damaged for bit-rate index 15, else Accepted, with the length from the encoder
+// header (of which `audioBytes`, the audio without tags, are present) or estimated from the bit
+// rate and `estimatedLength`.
+ProbeOutcome ReadFirstFrame(std::span<const std::uint8_t> frame, std::uint64_t estimatedLength,
+                            std::uint64_t audioBytes, int& lengthSeconds)
 {
     if (frame.size() < HeadSize || frame[0] != 255 || HasTextAt(frame, 3, "WAVE"))
         return ProbeOutcome::ExtraData;
@@ -118,8 +74,10 @@ ProbeOutcome ReadFirstFrame(std::span<const std::uint8_t> frame, std::uint64_t a
                               BitTest(b2, 6), BitTest(b2, 5));
     if (index >= BitrateIndexCount)
         return ProbeOutcome::Damaged;
-    lengthSeconds = EncoderLengthSeconds(frame.first(std::min(frame.size(), HeadReadSize)))
-                        .value_or(LengthSeconds(audioLength, BitrateTable(index, version, layer)));
+    std::optional<int> seconds;
+    if (const std::optional<EncoderHeader> header = ReadEncoderHeader(frame.first(std::min(frame.size(), HeadReadSize))))
+        seconds = EncoderHeaderSeconds(*header, audioBytes);
+    lengthSeconds = seconds.value_or(LengthSeconds(estimatedLength, BitrateTable(index, version, layer)));
     return ProbeOutcome::Accepted;
 }
 
@@ -172,7 +130,10 @@ std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::s
         if (text.title.empty() && text.artist.empty())
             return std::nullopt;  // untagged, as without the option
     }
-    result.outcome = ReadFirstFrame(std::span(frame).first(frameSize), length - audioStart, result.lengthSeconds);
+    const std::uint64_t audioLength = length - audioStart;
+    result.outcome = ReadFirstFrame(std::span(frame).first(frameSize), audioLength,
+                                    hasId3v1 && audioLength > TagSize ? audioLength - TagSize : audioLength,
+                                    result.lengthSeconds);
     if (result.outcome == ProbeOutcome::ExtraData)
         return std::nullopt;  // no frame right behind the tag
     if (result.outcome != ProbeOutcome::Accepted)
@@ -221,19 +182,6 @@ int LengthSeconds(std::uint64_t length, int kbitPerSecond) noexcept
     return seconds > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
 }
 
-std::optional<int> EncoderLengthSeconds(std::span<const std::uint8_t> frame) noexcept
-{
-    const std::uint32_t frames = EncoderFrameCount(frame);
-    if (frames == 0)
-        return std::nullopt;
-    const FrameTiming timing = TimingOf(frame[1], frame[2]);
-    if (timing.rate == 0)
-        return std::nullopt;
-    const std::uint64_t seconds = std::uint64_t{frames} * static_cast<std::uint64_t>(timing.samples) /
-                                  static_cast<std::uint64_t>(timing.rate);
-    return seconds > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
-}
-
 ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSize> tag,
                        std::span<const std::uint8_t> head)
 {
@@ -250,7 +198,7 @@ ProbeResult ProbeBytes(std::uint64_t length, std::span<const std::uint8_t, TagSi
         result.outcome = ProbeOutcome::Id3v2;
         return result;
     }
-    result.outcome = ReadFirstFrame(head, length, result.lengthSeconds);
+    result.outcome = ReadFirstFrame(head, length, length - TagSize, result.lengthSeconds);
     if (result.outcome == ProbeOutcome::Accepted)
         TakeId3v1Text(tag, result);
     return result;

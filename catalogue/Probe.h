@@ -42,8 +42,8 @@ struct ProbeResult {
     std::string title;       ///< UTF-8, cleaned (see CleanTagText)
     std::string artist;      ///< UTF-8, cleaned
     std::uint8_t genreCode = 0;
-    int lengthSeconds = 0;   ///< from the encoder header's frame count, else estimated from
-                             ///< the bit rate; 0 when neither is known
+    int lengthSeconds = 0;   ///< from the encoder header (EncoderHeaderSeconds), else estimated
+                             ///< from the bit rate; 0 when neither is known
 };
 
 /// A tag's title or artist field as the catalogue keeps it: cut before its first zero byte,
@@ -53,11 +53,6 @@ struct ProbeResult {
 /// Whole seconds of a file of `length` bytes at `kbitPerSecond`: floor(8 L / (1000 rate)),
 /// 0 when the rate is 0; saturates at the largest int.
 [[nodiscard]] int LengthSeconds(std::uint64_t length, int kbitPerSecond) noexcept;
-
-/// Whole seconds of the frames that an encoder header in the first frame counts: a Xing or
-/// Info header (LAME and others) or a VBRI header (Fraunhofer), in a layer III frame at the
-/// start of `frame`. Nothing when there is no such header or it counts no frames.
-[[nodiscard]] std::optional<int> EncoderLengthSeconds(std::span<const std::uint8_t> frame) noexcept;
 
 /// The decision from bytes already read: `tag` is the file's last 128 bytes, `head` its first
 /// bytes, at least HeadSize of them (fewer give Damaged); up to HeadReadSize of them are looked

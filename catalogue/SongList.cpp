@@ -4,12 +4,13 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 
 #include "catalogue/Formats.h"
 #include "catalogue/Genres.h"
-#include "catalogue/TextOrder.h"
+#include "catalogue/NameOrder.h"
 #include "settings/Utf8.h"
 
 namespace reduduz {
@@ -65,8 +66,8 @@ std::optional<Choice> ChoiceOf(ListSelector selector, const SongListSources& sou
     return std::nullopt;
 }
 
-/// Appends the item of song `number` to out.
-void AppendItem(std::string& out, const Song& song, int number, SortOrder order)
+/// Appends the item of song `number` to out; returns the bytes of its first part.
+std::size_t AppendItem(std::string& out, const Song& song, int number, SortOrder order)
 {
     const bool titleFirst = order == SortByTitle;
     const std::string& first = titleFirst ? song.title : song.artist;
@@ -78,22 +79,25 @@ void AppendItem(std::string& out, const Song& song, int number, SortOrder order)
     out.append(first).append(" - ").append(second);
     if (characters > FirstPartWidth)
         out.resize(start + PrefixBytes(std::string_view(out).substr(start), FirstPartWidth));
+    const std::size_t firstPartBytes = out.size() - start;
     out.append(padding, ' ');
     out += FormatFiveDigits(number);
+    return firstPartBytes;
 }
 
 }  // namespace
 
-/// The chosen songs' items, sorted once in the list order.
+/// The chosen songs' items, sorted once in the name order.
 ///
-/// A rebuild of 30,000 songs is dominated by memory traffic, not by arithmetic, so:
+/// Each item's first part has a collation sort key, made once per song and sort order and kept
+/// with the list for later builds (it costs more than all the rest of a build); the sort then
+/// compares keys as bytes, never asking the collator. Items with equal keys keep the order in
+/// which they were added, the song-number order, as a sorted list that had them inserted one by
+/// one would (the padding and the number are left out of the key, so that "X" stays before
+/// "X9" whatever their numbers). For speed with 30,000 songs and more:
 /// - the items are written one after another into the list's own buffer, and nowhere else;
-/// - the sort moves small entries that carry the first sixteen bytes of each item, folded to
-///   lower case, as two numbers, so most comparisons never touch the buffer; the rest compare
-///   eight bytes at a time, lowered on the fly while both words are ASCII, and byte by byte
-///   through FoldedBytes from the first that is not: byte order of the folded items is the
-///   order of CompareIgnoringCase, and a folded copy of the items would cost more in memory
-///   traffic than folding costs in arithmetic;
+/// - the sort moves small entries that carry the first sixteen bytes of each key as two
+///   numbers, so that most comparisons touch no key;
 /// - the items stay where they were written: the list keeps only where each one stands, in
 ///   sorted order, so no item is copied or allocated on its own, and the buffers are kept
 ///   with the list for the next build.
@@ -103,55 +107,61 @@ public:
 
     /// Empties `items`, which stays empty until Finish().
     ItemSorter(SongItems& items, SongListScratch& scratch)
-        : items_(items), texts_(items.texts_), entries_(scratch.entries)
+        : items_(items), texts_(items.texts_), entries_(scratch.entries), scratch_(scratch)
     {
         items_.spans_.clear();
         texts_.clear();
         entries_.clear();
     }
 
-    /// Room for `expected` items, so that adding them moves no memory.
-    void Reserve(std::size_t expected)
+    /// Room for `expected` items of a catalogue of `songCount` songs under `order`, so that
+    /// adding them moves no memory.
+    void Reserve(std::size_t expected, std::size_t songCount, SortOrder order)
     {
         entries_.reserve(expected);
         texts_.reserve(expected * (FirstPartWidth + 8));
+        std::vector<SongListScratch::KnownKey>& known = scratch_.known[order == SortByTitle ? 1 : 0];
+        if (known.size() != songCount)
+            known.resize(songCount);
+        // Keys of texts that changed are left behind; once they are most, start afresh.
+        if (scratch_.keys.size() > 2 * scratch_.keysInUse + 65536) {
+            for (std::vector<SongListScratch::KnownKey>& each : scratch_.known)
+                std::fill(each.begin(), each.end(), SongListScratch::KnownKey{});
+            scratch_.keys.clear();
+            scratch_.keysInUse = 0;
+        }
+        if (scratch_.keys.empty())
+            scratch_.keys.reserve(expected * 48);  // keys are some 40 bytes
     }
 
     void Add(const Song& song, int number, SortOrder order)
     {
         const std::size_t offset = texts_.size();
-        AppendItem(texts_, song, number, order);
-        const std::size_t length = texts_.size() - offset;
-        const char* item = texts_.data() + offset;
-        Entry entry{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
-        FoldedHead(item, length, entry.head);
-        entries_.push_back(entry);
+        const std::size_t firstPart = AppendItem(texts_, song, number, order);
+        const SongListScratch::KnownKey key = KeyOf(std::string_view(texts_).substr(offset, firstPart), number, order);
+        entries_.push_back({{Word(key, 0), Word(key, 8)}, key.keyOffset, key.keyLength,
+                            static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(texts_.size() - offset)});
     }
 
-    /// Sorts the items added and makes them the list's, in ascending order. No two lowered
-    /// items are equal, as each ends in its own song number, so no tie breaker is needed.
+    /// Sorts the items added and makes them the list's, in ascending order.
     void Finish()
     {
-        const char* texts = texts_.data();
-        std::sort(entries_.begin(), entries_.end(), [texts](const Entry& a, const Entry& b) {
+        const char* keys = scratch_.keys.data();
+        std::sort(entries_.begin(), entries_.end(), [keys](const Entry& a, const Entry& b) {
             if (a.head[0] != b.head[0])
                 return a.head[0] < b.head[0];
             if (a.head[1] != b.head[1])
                 return a.head[1] < b.head[1];
-            // Equal heads: both items are longer than the head, or equal and shorter.
-            const std::size_t common = std::min(a.length, b.length);
-            for (std::size_t at = HeadBytes; at < common; at += 8) {
-                const std::size_t bytes = std::min<std::size_t>(common - at, 8);
-                const std::uint64_t wordA = RawWord(texts + a.offset + at, bytes);
-                const std::uint64_t wordB = RawWord(texts + b.offset + at, bytes);
-                if (((wordA | wordB) & HighBits) != 0)
-                    return FoldedLess(ItemOf(texts, a), ItemOf(texts, b), at);
-                const std::uint64_t loweredA = Lowered(wordA);
-                const std::uint64_t loweredB = Lowered(wordB);
-                if (loweredA != loweredB)
-                    return loweredA < loweredB;
+            // Equal heads: both keys are longer than the head, or equal and shorter.
+            if (a.keyLength > HeadBytes && b.keyLength > HeadBytes) {
+                const std::size_t common = std::min(a.keyLength, b.keyLength) - HeadBytes;
+                const int order = std::memcmp(keys + a.keyOffset + HeadBytes, keys + b.keyOffset + HeadBytes, common);
+                if (order != 0)
+                    return order < 0;
             }
-            return a.length < b.length;
+            if (a.keyLength != b.keyLength)
+                return a.keyLength < b.keyLength;
+            return a.offset < b.offset;  // the order they were added in
         });
         std::vector<SongItems::Span>& spans = items_.spans_;
         spans.reserve(entries_.size());
@@ -162,70 +172,44 @@ public:
 private:
     static constexpr std::size_t HeadBytes = 16;
 
-    static constexpr std::uint64_t Ones = 0x0101010101010101U;
-    static constexpr std::uint64_t HighBits = 0x80U * Ones;
-
-    static std::string_view ItemOf(const char* texts, const Entry& entry) noexcept
+    /// The key of song `number`'s first part `text` under `order`: the one made before for the
+    /// same text, else a new one.
+    SongListScratch::KnownKey KeyOf(std::string_view text, int number, SortOrder order)
     {
-        return {texts + entry.offset, entry.length};
+        std::vector<SongListScratch::KnownKey>& known = scratch_.known[order == SortByTitle ? 1 : 0];
+        const auto song = static_cast<std::size_t>(number - 1);
+        if (known.size() <= song)
+            known.resize(song + 1);
+        SongListScratch::KnownKey& key = known[song];
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        if (key.keyLength != 0 && key.textHash == hash)
+            return key;
+        if (key.keyLength != 0)
+            scratch_.keysInUse -= key.keyLength;
+        key.textHash = hash;
+        key.keyOffset = static_cast<std::uint32_t>(scratch_.keys.size());
+        AppendNameSortKey(text, scratch_.keys);
+        key.keyLength = static_cast<std::uint32_t>(scratch_.keys.size() - key.keyOffset);
+        scratch_.keysInUse += key.keyLength;
+        return key;
     }
 
-    /// `bytes` (at most eight) bytes from `from` as one number that orders like them, first
-    /// byte highest; zeros after the last.
-    static std::uint64_t RawWord(const char* from, std::size_t bytes) noexcept
+    /// Bytes `at` .. `at` + 7 of `key` as one number that orders like them, first byte highest;
+    /// zeros after the key's last byte (which no key byte is).
+    [[nodiscard]] std::uint64_t Word(const SongListScratch::KnownKey& key, std::size_t at) const noexcept
     {
         std::uint64_t word = 0;
-        std::memcpy(&word, from, bytes);
+        if (at < key.keyLength)
+            std::memcpy(&word, scratch_.keys.data() + key.keyOffset + at, std::min<std::size_t>(key.keyLength - at, 8));
         if constexpr (std::endian::native == std::endian::little)
             word = __builtin_bswap64(word);
         return word;
     }
 
-    /// A RawWord of ASCII bytes with the capitals A-Z lowered.
-    static std::uint64_t Lowered(std::uint64_t word) noexcept
-    {
-        // Per byte, without carries into the next: the top bit of `fromA` is set for the
-        // ASCII codes 'A' and up, that of `pastZ` for those past 'Z'. A capital gains 0x20,
-        // its lower-case letter.
-        const std::uint64_t fromA = word + (0x80U - 'A') * Ones;
-        const std::uint64_t pastZ = word + (0x80U - 'Z' - 1) * Ones;
-        const std::uint64_t capitals = fromA & ~pastZ & HighBits;
-        return word | (capitals >> 2);
-    }
-
-    /// The first sixteen folded bytes of an item, as two words; zeros after the last byte.
-    static void FoldedHead(const char* item, std::size_t length, std::uint64_t (&head)[2]) noexcept
-    {
-        // A character that straddles the sixteenth byte is folded whole, so look at one more.
-        const std::size_t looked = std::min(length, HeadBytes + 1);
-        const std::size_t headLength = std::min(length, HeadBytes);
-        if (std::none_of(item, item + looked, [](char c) { return (c & 0x80) != 0; })) {
-            head[0] = Lowered(RawWord(item, std::min<std::size_t>(headLength, 8)));
-            head[1] = headLength > 8 ? Lowered(RawWord(item + 8, headLength - 8)) : 0;
-            return;
-        }
-        char folded[HeadBytes] = {};
-        FoldedBytes bytes(std::string_view(item, length));
-        for (std::size_t k = 0; k < headLength; ++k)
-            folded[k] = static_cast<char>(bytes.Next());
-        head[0] = RawWord(folded, 8);
-        head[1] = RawWord(folded + 8, 8);
-    }
-
-    /// Whether item a comes before item b, whose folded texts agree before `at`: compared from
-    /// the character that holds byte `at`, which begins at the same place in both.
-    static bool FoldedLess(std::string_view a, std::string_view b, std::size_t at) noexcept
-    {
-        // Folded characters are at most two bytes long and keep their length, so the equal
-        // folded prefixes end on the same boundaries in both items.
-        const std::size_t from =
-            at > 0 && detail::IsTwoByteLead(static_cast<unsigned char>(a[at - 1])) ? at - 1 : at;
-        return CompareFoldedFrom(a, b, from) < 0;
-    }
-
     SongItems& items_;
     std::string& texts_;
     std::vector<Entry>& entries_;
+    SongListScratch& scratch_;
 };
 
 static_assert(std::random_access_iterator<SongItems::Iterator>);
@@ -234,7 +218,7 @@ std::string SongListItem(const Song& song, int number, SortOrder order)
 {
     std::string item;
     item.reserve(FirstPartWidth + 8);
-    AppendItem(item, song, number, order);
+    static_cast<void>(AppendItem(item, song, number, order));
     return item;
 }
 
@@ -254,8 +238,7 @@ void BuildSongList(SongList& list, ListSelector selector, SortOrder order,
 
     // One pass in song-number order, then one sort: the order of a sorted list that had the
     // items added one by one.
-    if (choice->kind == Choice::Kind::All)
-        sorter.Reserve(catalogue.songs.size());
+    sorter.Reserve(choice->kind == Choice::Kind::All ? catalogue.songs.size() : 0, catalogue.songs.size(), order);
     for (int i = 1; i <= catalogue.SongCount(); ++i) {
         const Song& song = catalogue.songs[static_cast<std::size_t>(i - 1)];
         if (choice->Selects(song))

@@ -29,15 +29,28 @@ inline constexpr SortOrder SortByTitle = 2;
 
 class ItemSorter;
 
-/// Memory a build sorts in, kept with the list so that a rebuild reuses it rather than
-/// asking the system for fresh pages; it holds nothing of meaning between builds.
+/// What builds keep for the next: the memory they sort in, and every song's sort key, which
+/// costs more to make than the rest of a build. A key is taken again only for a text of the
+/// same hash, so a changed catalogue is not sorted by stale keys.
 struct SongListScratch {
     struct Entry {
-        std::uint64_t head[2];  ///< the first sixteen bytes, lowered, first byte highest
-        std::uint32_t offset;   ///< of the item in the list's text
-        std::uint32_t length;   ///< in bytes
+        std::uint64_t head[2];    ///< the first sixteen bytes of the sort key, first byte highest
+        std::uint32_t keyOffset;  ///< of the whole sort key in `keys`
+        std::uint32_t keyLength;  ///< in bytes
+        std::uint32_t offset;     ///< of the item in the list's text
+        std::uint32_t length;     ///< in bytes
     };
-    std::vector<Entry> entries;  ///< one per item, sorted by the build
+    /// The key of a song's first part under one sort order.
+    struct KnownKey {
+        std::size_t textHash = 0;  ///< of the first part the key was made of
+        std::uint32_t keyOffset = 0;
+        std::uint32_t keyLength = 0;  ///< 0: none made yet
+    };
+
+    std::vector<Entry> entries;      ///< one per item, sorted by the build
+    std::vector<KnownKey> known[2];  ///< by sort order (artist, title) and song number - 1
+    std::string keys;                ///< sort keys (NameOrder.h), one after another
+    std::size_t keysInUse = 0;       ///< of the keys in `keys`: the others belong to changed texts
 };
 
 /// The items of a song list, read-only: each a view of one item into a single buffer the list
@@ -132,7 +145,7 @@ private:
 };
 
 struct SongList {
-    SongItems items;       ///< ascending, case ignored; each item 68 characters
+    SongItems items;       ///< ascending in the name order (NameOrder.h); each item 68 characters
     std::string caption;   ///< `anzeige_sort`; kept when the choice selects nothing
     int songCount = 0;     ///< `anzahl_gesamt`: SongCount at the last build
     SongListScratch scratch;
@@ -166,7 +179,8 @@ struct SongListSources {
 };
 
 /// Rebuilds `list` from scratch for the selector and order: the items of the chosen songs in
-/// ascending text order ignoring case, the caption naming the choice, and the song count.
+/// the name order of their first parts ("Artist - Title" or "Title - Artist"), songs with the
+/// same first part by song number; the caption naming the choice, and the song count.
 /// A selector or order that selects nothing (including a group position without a group)
 /// leaves the list empty and the caption as it was. `afterEachSong`, when set, is called once
 /// per song looked at (the screen processes pending window events there); the list is empty

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalogue/Genres.h"
+#include "catalogue/NameOrder.h"
 
 namespace reduduz {
 
@@ -102,12 +103,8 @@ void FilterControls::LetterJump(int letter)
     const char wanted = static_cast<char>('A' + letter);
     const int n = static_cast<int>(items.size());
     for (int index = 0; index < n; ++index) {
-        const std::string_view item = items[static_cast<std::size_t>(index)];
-        char first = item.empty() ? '\0' : item.front();
-        if (first >= 'a' && first <= 'z') {
-            first = static_cast<char>(first - 'a' + 'A');
-        }
-        if (first == wanted) {
+        // Accented and other forms of the letter sort with it, so they are found with it.
+        if (BeginsWithLetter(items[static_cast<std::size_t>(index)], wanted)) {
             int offset = index;
             if (n - SelectionList::LineCount < offset) {
                 offset = n >= SelectionList::LineCount ? n - SelectionList::LineCount : 0;

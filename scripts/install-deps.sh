@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # program
   qt6-base-dev libgl-dev libmpg123-dev libsdl2-dev libsodium-dev libsoxr-dev libtag1-dev
+  # ICU's collation sorts the song list with accented names beside their base letters
+  libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
   # tests of printing read the printed PDF back

@@ -26,6 +26,7 @@ std::vector<std::uint8_t> encodeTone(const ToneSpec& tone)
     }
     lame_set_quality(lame, 7);
     lame_set_bWriteVbrTag(lame, 1);
+    lame_set_error_protection(lame, tone.checkWords ? 1 : 0);
     if (lame_init_params(lame) < 0) {
         lame_close(lame);
         throw std::runtime_error("lame rejected the tone's parameters");

@@ -19,6 +19,7 @@ struct ToneSpec {
     double noise = 0.0;           ///< peak of white noise added (different per channel)
     bool vbr = false;
     int kbps = 128;               ///< CBR bit rate (ignored for VBR)
+    bool checkWords = false;      ///< frames with a CRC check word (lame -p)
 };
 
 /// The encoded tone, ready to be written to a file.

@@ -62,7 +62,7 @@ TEST(GroupRow, NamePaddedToFiftyCharactersThenNumber)
     }
 }
 
-TEST(GroupList, OrdersByNameIgnoringCaseThenByNumber)
+TEST(GroupList, OrdersByNameInTheNameOrderIgnoringCaseThenByNumber)
 {
     struct Case {
         const char* what;
@@ -84,9 +84,11 @@ TEST(GroupList, OrdersByNameIgnoringCaseThenByNumber)
         {"leading space sorts first, label trimmed", {"Pop", " Pop"}, {2, 1}, {"Pop", "Pop"}},
         {"a prefix sorts before the longer name", {"Rock Classics", "Rock"}, {2, 1},
          {"Rock", "Rock Classics"}},
-        {"accented capitals meet their small letters",
-         {"\xC3\x96lsardinen", "Zebra", "\xC3\xB6" "de"}, {2, 3, 1},
-         {"Zebra", "\xC3\xB6" "de", "\xC3\x96lsardinen"}},  // Zebra, öde, Ölsardinen
+        {"accented names with their base letters",
+         {"\xC3\x96lsardinen", "Zebra", "\xC3\xB6" "de", "Oldies"}, {3, 4, 1, 2},
+         {"\xC3\xB6" "de", "Oldies", "\xC3\x96lsardinen", "Zebra"}},  // öde, Oldies, Ölsardinen, Zebra
+        {"equal but for case or a hyphen, by number", {"Hip-Hop", "HIPHOP", "hiphop"}, {1, 2, 3},
+         {"Hip-Hop", "HIPHOP", "hiphop"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,10 +34,12 @@ inline Bytes FrameHead(std::uint8_t b1 = kMpeg1Layer3, std::uint8_t b2 = Bitrate
 inline Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 /// The first 64 bytes of a file whose first frame (header bytes 0xFF, b1, b2, b3) carries an
-/// encoder header `id` ("Xing", "Info" or "VBRI") at `offset`: Xing/Info with `flags` and the
-/// frame count after them, VBRI with the frame count at 14.
+/// encoder header `id` ("Xing", "Info" or "VBRI") at `offset`: Xing/Info with `flags`, then the
+/// frame count and the byte count (0 for none), VBRI with the byte count at 10 and the frame
+/// count at 14.
 inline Bytes EncoderHead(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::size_t offset,
-                         std::string_view id, std::uint32_t frames, std::uint32_t flags = 0x0F)
+                         std::string_view id, std::uint32_t frames, std::uint32_t flags = 0x0F,
+                         std::uint32_t bytes = 0)
 {
     Bytes head(64, 0);
     head[0] = 0xFF;
@@ -50,10 +52,12 @@ inline Bytes EncoderHead(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std:
     };
     std::copy(id.begin(), id.end(), head.begin() + static_cast<std::ptrdiff_t>(offset));
     if (id == "VBRI") {
+        put32(offset + 10, bytes);
         put32(offset + 14, frames);
     } else {
         put32(offset + 4, flags);
         put32(offset + 8, frames);
+        put32(offset + 12, bytes);
     }
     return head;
 }

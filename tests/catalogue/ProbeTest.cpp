@@ -191,7 +191,10 @@ TEST(Probe, LengthFromTheEncoderHeaderFrameCount)
         {"MPEG-1 Xing", testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 1532), 40},
         {"MPEG-1 Info (CBR)", testing::EncoderHead(0xFB, at128k, stereo, 36, "Info", 1532), 40},
         {"MPEG-1 mono", testing::EncoderHead(0xFB, at128k, mono, 21, "Xing", 1532), 40},
-        {"MPEG-1 with CRC", testing::EncoderHead(0xFA, at128k, stereo, 38, "Xing", 1532), 40},
+        // A frame with a check word has it where the side information would begin, and the
+        // header after the side information all the same: there LAME writes it (lame -p).
+        {"MPEG-1 with CRC", testing::EncoderHead(0xFA, at128k, stereo, 36, "Xing", 1532), 40},
+        {"MPEG-1 mono with CRC", testing::EncoderHead(0xFA, at128k, mono, 21, "Info", 1532), 40},
         {"MPEG-1 at 48 kHz", testing::EncoderHead(0xFB, at128k | 0x04, stereo, 36, "Xing", 1532), 36},
         {"MPEG-2 at 22.05 kHz", testing::EncoderHead(0xF3, BitrateByte(8), stereo, 21, "Xing", 1532), 40},
         {"MPEG-2.5 mono at 11.025 kHz", testing::EncoderHead(0xE3, BitrateByte(8), mono, 13, "Xing", 766), 40},
@@ -200,6 +203,7 @@ TEST(Probe, LengthFromTheEncoderHeaderFrameCount)
         {"Xing without a frame count", testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 1532, 0x0E), 250},
         {"Xing counting no frames", testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 0), 250},
         {"Xing out of place", testing::EncoderHead(0xFB, at128k, stereo, 21, "Xing", 1532), 250},
+        {"Xing behind the check word", testing::EncoderHead(0xFA, at128k, stereo, 38, "Xing", 1532), 250},
         {"reserved sample rate", testing::EncoderHead(0xFB, at128k | 0x0C, stereo, 36, "Xing", 1532), 250},
         {"layer II has none", testing::EncoderHead(0xFD, BitrateByte(10), stereo, 36, "Xing", 1532), 166},
         {"plain frame", FrameHead(), 250},
@@ -216,22 +220,78 @@ TEST(Probe, LengthFromTheEncoderHeaderFrameCount)
     }
 }
 
-// A song as an encoder writes it: VBR frames of varying bit rate behind a Xing frame.
+// A song as an encoder writes it: VBR frames of varying bit rate behind a Xing frame, with and
+// without check words.
 TEST(Probe, EncodedVbrSongGetsItsPlayingLength)
 {
-    const Bytes audio = testing::EncodeVbrSong(20.0);
-    TempDir dir;
-    Bytes file = audio;
-    const Bytes tag = Id3v1Tag();
-    file.insert(file.end(), tag.begin(), tag.end());
-    WriteFile(dir.path() / "vbr.mp3", file.size(), file);
+    for (const testing::CheckWords checkWords : {testing::CheckWords::Without, testing::CheckWords::With}) {
+        SCOPED_TRACE(checkWords == testing::CheckWords::With ? "with check words" : "without");
+        const Bytes audio = testing::EncodeVbrSong(20.0, checkWords);
+        ASSERT_EQ(audio[1] & 1, checkWords == testing::CheckWords::With ? 0 : 1);
+        TempDir dir;
+        Bytes file = audio;
+        const Bytes tag = Id3v1Tag();
+        file.insert(file.end(), tag.begin(), tag.end());
+        WriteFile(dir.path() / "vbr.mp3", file.size(), file);
 
+        SongCatalogue catalogue;
+        ProblemLists problems;
+        ScanTarget target{catalogue, problems};
+        ScanDirectory(dir.str(), target);
+        ASSERT_EQ(catalogue.SongCount(), 1);
+        EXPECT_EQ(catalogue.song(1).lengthSeconds, 20);
+    }
+}
+
+// A piece cut from a longer file keeps the encoder header of the whole: its length is that of
+// the bytes present at the header's average bit rate. 1532 frames are 40 s; 640,000 bytes in
+// them make 128 kbit/s.
+TEST(Probe, CutShortFileTakesItsLengthFromTheBytesPresent)
+{
+    struct Case {
+        const char* what;
+        Bytes head;
+        std::uint64_t length;  ///< of the file, the 128-byte ID3v1 tag included
+        int seconds;
+    };
+    constexpr std::uint8_t stereo = 0x44;
+    const std::uint8_t at128k = BitrateByte(9);
+    const Bytes xing = testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 1532, 0x0F, 640'000);
+    const Bytes vbri = testing::EncoderHead(0xFB, at128k, stereo, 36, "VBRI", 1532, 0, 640'000);
+    const Bytes noByteCount = testing::EncoderHead(0xFB, at128k, stereo, 36, "Xing", 1532, 0x0D);
+    const std::vector<Case> cases{
+        {"a 2,000-byte piece", xing, 2'000 + 128, 0},
+        {"half of the bytes", xing, 320'000 + 128, 20},
+        {"half of the bytes, VBRI", vbri, 320'000 + 128, 20},
+        {"all of the bytes", xing, 640'000 + 128, 40},
+        {"more than the header counts", xing, 4'000'000, 40},
+        {"no byte count: the frame count", noByteCount, 320'000 + 128, 40},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir.path() / "song.mp3", c.length, c.head, Id3v1Tag());
+        SongCatalogue catalogue;
+        ProblemLists problems;
+        ScanTarget target{catalogue, problems};
+        ScanDirectory(dir.str(), target);
+        ASSERT_EQ(catalogue.SongCount(), 1) << c.what;
+        EXPECT_EQ(catalogue.song(1).lengthSeconds, c.seconds) << c.what;
+    }
+
+    // The first quarter of a real VBR song: about a quarter of its 20 s.
+    const Bytes audio = testing::EncodeVbrSong(20.0);
+    Bytes piece(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(audio.size() / 4));
+    const Bytes tag = Id3v1Tag();
+    piece.insert(piece.end(), tag.begin(), tag.end());
+    TempDir dir;
+    WriteFile(dir.path() / "piece.mp3", piece.size(), piece);
     SongCatalogue catalogue;
     ProblemLists problems;
     ScanTarget target{catalogue, problems};
     ScanDirectory(dir.str(), target);
     ASSERT_EQ(catalogue.SongCount(), 1);
-    EXPECT_EQ(catalogue.song(1).lengthSeconds, 20);
+    EXPECT_GE(catalogue.song(1).lengthSeconds, 4);
+    EXPECT_LE(catalogue.song(1).lengthSeconds, 5);
 }
 
 }  // namespace

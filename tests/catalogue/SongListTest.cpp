@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 #include "catalogue/Formats.h"
 #include "catalogue/SongList.h"
-#include "catalogue/TextOrder.h"
+#include "catalogue/NameOrder.h"
 #include "settings/Utf8.h"
 
 namespace reduduz {
@@ -266,16 +267,16 @@ TEST(SongListBuildOrder, IgnoresTheCaseOfAccentedLetters)
     const std::vector<Case> cases{
         {"at the start",
          {{"\xC3\x84rzte", "X"}, {"\xC3\x89mile", "X"}, {"\xC3\xA4rzte", "X"}, {"\xC3\xA9lan", "X"}},
-         {1, 3, 4, 2}},  // Ärzte, ärzte, élan, Émile
+         {3, 1, 4, 2}},  // ärzte, Ärzte (small letters first where only case differs), élan, Émile
         {"straddling the sixteenth byte",
          {{"Orchestra of th\xC3\x89", "b"}, {"Orchestra of th\xC3\xA9", "a"}},
          {2, 1}},
         {"past the first sixteen bytes",
          {{sixteen + " \xC5\xA0tar", "b"}, {sixteen + " \xC5\xA1tar", "a"}, {sixteen + " Z", "c"}},
-         {3, 2, 1}},  // Z before š/Š; "Štar - b" after "štar - a"
+         {2, 1, 3}},  // "štar - a", "Štar - b", then Z: Š and š with S
         {"in the title",
          {{"Ab", "\xC5\x92uvre 2"}, {"Ab", "\xC5\x93uvre 1"}, {"Ab", "\xC5\xB8"}},
-         {3, 2, 1}},  // Ÿ (U+00FF folded), œuvre 1, Œuvre 2
+         {2, 1, 3}},  // œuvre 1, Œuvre 2 (Œ as OE), Ÿ with Y
     };
     for (const Case& c : cases) {
         const SongCatalogue catalogue = CatalogueOf(c.tags);
@@ -287,9 +288,57 @@ TEST(SongListBuildOrder, IgnoresTheCaseOfAccentedLetters)
     }
 }
 
-// The list must come out exactly as a sorted list that compares whole items ignoring case
-// would hold them, also for mixed case, shared prefixes, repeated tags and multi-byte text.
-TEST(SongListBuildOrder, MatchesTheCaseIgnoringListOrderOnRandomTags)
+// Names sort where people look for them: accented and other forms of a letter with the letter
+// (ß as ss, Æ as AE), case and accents deciding only between names that are otherwise equal;
+// hyphens and apostrophes count for nothing, spaces and other punctuation do.
+TEST(SongListBuildOrder, AccentedNamesSortWithTheirBaseLetters)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> artists;  ///< in the order expected; they get numbers backwards
+    };
+    const std::vector<Case> cases{
+        {"accented first letters before Z",
+         {"Abba", "\xC3\x84rzte", "\xC3\x89ric", "\xC3\x98ystein", "Ozzy", "Zappa"}},  // Ärzte, Éric, Øystein
+        {"sharp s as ss", {"Strasse", "Stra\xC3\x9F" "e", "Strasser", "Strauss"}},
+        {"AE ligature as AE", {"Adam", "Aeon", "\xC3\x86on", "Aerzte", "Ahab"}},
+        {"case and accents decide last", {"arzte", "Arzte", "\xC3\xA4rzte", "\xC3\x84rzte", "Arztin"}},
+        {"hyphen and apostrophe ignored", {"Agnes", "a-ha", "Ahab", "Donna", "Don't", "Dontez"}},
+        {"the space after the artist counts", {"Abba", "Abba Gold", "Abbacadabra"}},
+        {"punctuation and digits before letters", {"(Hed) P.E.", "10cc", "Abba"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SongTag> tags;
+        for (auto artist = c.artists.rbegin(); artist != c.artists.rend(); ++artist)
+            tags.push_back({*artist, "Song"});
+        const SongCatalogue catalogue = CatalogueOf(tags);
+        const GenreGroups groups;
+        const GroupList groupList;
+        SongList list;
+        BuildSongList(list, 1, SortByArtist, {catalogue, groups, groupList});
+        std::vector<std::string> artists;
+        for (const int number : SongNumbers(list))
+            artists.push_back(catalogue.song(number).artist);
+        EXPECT_EQ(artists, c.artists) << c.what;
+    }
+    // Equal but for a hyphen or an apostrophe: by song number, as equal names are.
+    const SongCatalogue catalogue =
+        CatalogueOf({{"aha", "Take On Me"}, {"a-ha", "Take On Me"}, {"Don't", "X"}, {"Dont", "X"}, {"aha", "Take On Me"}});
+    const GenreGroups groups;
+    const GroupList groupList;
+    SongList list;
+    BuildSongList(list, 1, SortByArtist, {catalogue, groups, groupList});
+    EXPECT_EQ(SongNumbers(list), (std::vector<int>{1, 2, 5, 3, 4}));
+    // Not the number: "X" before "X9" whatever their numbers.
+    const SongCatalogue numbered = CatalogueOf({{"X9", "a"}, {"X", "a"}});
+    BuildSongList(list, 1, SortByArtist, {numbered, groups, groupList});
+    EXPECT_EQ(SongNumbers(list), (std::vector<int>{2, 1}));
+}
+
+// The list must come out exactly as a sorted list that compares the items' first parts in the
+// name order (asked of the collator pair by pair) and equal ones by number would hold them,
+// also for mixed case, shared prefixes, repeated tags, punctuation and multi-byte text.
+TEST(SongListBuildOrder, MatchesTheNameOrderOnRandomTags)
 {
     std::mt19937 random(20240611);
     // Among them the neighbours of the capitals ('@', '['), UTF-8 lead bytes whose lower seven
@@ -318,10 +367,19 @@ TEST(SongListBuildOrder, MatchesTheCaseIgnoringListOrderOnRandomTags)
     const GroupList groupList;
 
     for (const SortOrder order : {SortByArtist, SortByTitle}) {
+        std::vector<int> numbers(static_cast<std::size_t>(catalogue.SongCount()));
+        std::iota(numbers.begin(), numbers.end(), 1);
+        const auto firstPart = [&](int i) {
+            const Song& song = catalogue.song(i);
+            const std::string part = order == SortByArtist ? song.artist + " - " + song.title
+                                                            : song.title + " - " + song.artist;
+            return part.substr(0, PrefixBytes(part, 63));
+        };
+        std::stable_sort(numbers.begin(), numbers.end(),
+                         [&](int a, int b) { return CompareNames(firstPart(a), firstPart(b)) < 0; });
         std::vector<std::string> expected;
-        for (int i = 1; i <= catalogue.SongCount(); ++i)
+        for (const int i : numbers)
             expected.push_back(SongListItem(catalogue.song(i), i, order));
-        std::stable_sort(expected.begin(), expected.end(), LessIgnoringCase);
 
         SongList list;
         BuildSongList(list, 1, order, {catalogue, groups, groupList});

@@ -10,7 +10,7 @@
 
 namespace reduduz::testing {
 
-std::vector<std::uint8_t> EncodeVbrSong(double seconds)
+std::vector<std::uint8_t> EncodeVbrSong(double seconds, CheckWords checkWords)
 {
     constexpr int rate = 44100;
     lame_global_flags* lame = lame_init();
@@ -20,6 +20,7 @@ std::vector<std::uint8_t> EncodeVbrSong(double seconds)
     lame_set_VBR_quality(lame, 2.0F);
     lame_set_quality(lame, 7);
     lame_set_bWriteVbrTag(lame, 1);
+    lame_set_error_protection(lame, checkWords == CheckWords::With ? 1 : 0);
     if (lame_init_params(lame) < 0) {
         lame_close(lame);
         throw std::runtime_error("lame rejected the parameters");

@@ -98,6 +98,45 @@ TEST_F(FilterControlsTest, LetterJumpsToTheFirstMatchAndKeepsAFullPage)
     }
 }
 
+// Accented and other forms of a letter sort with it, and its button finds them.
+TEST_F(FilterControlsTest, LetterJumpFindsAccentedFormsOfTheLetter)
+{
+    AddSong("Bach", "Air");
+    AddSong("\xC3\x84rzte", "Junge");  // Ärzte
+    AddSong("\xC3\x89ric", "Song");    // Éric
+    for (int i = 1; i <= 30; ++i) {
+        AddSong(Numbered("Mid", i), Numbered("Numbered", i));
+    }
+    AddSong("\xC3\x98ystein", "Song");  // Øystein
+    AddSong("Zappa", "Zomby");
+    AddSong("\xC3\x9E\xC3\xB3r", "Song");  // Þór: a letter of its own, after Z
+    ShowAllSongs();  // Ärzte, Bach, Éric, Mid ..., Øystein, Zappa, Þór: 36 items
+
+    struct Case {
+        char letter;
+        int from;
+        int to;
+        const char* line0;  // nullptr: the page is not redrawn
+    };
+    const Case cases[] = {
+        {'A', 9, 0, "\xC3\x84rzte - Junge"},
+        {'E', 0, 2, "\xC3\x89ric - Song"},
+        {'O', 7, 19, "Mid 017 - Numbered 017"},  // Øystein is item 33, within the last 17
+        {'T', 7, 7, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "letter " << c.letter);
+        box.Selection().SetOffset(c.from);
+        box.Selection().ShowSongPage(c.from);
+        screen("auswahl", 0).SetCaption("not redrawn");
+
+        Click("alphabutton1", c.letter - 'A');
+
+        EXPECT_EQ(box.Selection().Offset(), c.to);
+        EXPECT_EQ(Caption("auswahl(0)"), c.line0 ? c.line0 : "not redrawn");
+    }
+}
+
 TEST_F(FilterControlsTest, LetterJumpInAShortListStaysAtTheTop)
 {
     FillNumbered(15);
