@@ -108,6 +108,16 @@ protected:
         return engine.Idle() ? 0 : state.CurrentSong;
     }
     int TotalLoads() const { return players[0].loads + players[1].loads; }
+    /// Auto-fading on (5 s before the end, over 4 s), eight songs of 30 s, the first playing.
+    void PlayFirstOfEightWithCrossFades()
+    {
+        settings.fading = 1;
+        settings.fadingStart = 5;
+        settings.fadingLength = 4;
+        AddSongs(8, 30);
+        ShowList();
+        ClickLine(0);
+    }
 };
 
 TEST_F(AutoPlayEngine, PicksFromTheListInForceAvoidingRepeats)
@@ -137,12 +147,7 @@ TEST_F(AutoPlayEngine, PicksFromTheListInForceAvoidingRepeats)
 
 TEST_F(AutoPlayEngine, AutomaticPicksCrossFadeAsQueuedSongsDo)
 {
-    settings.fading = 1;
-    settings.fadingStart = 5;
-    settings.fadingLength = 4;
-    AddSongs(8, 30);
-    ShowList();
-    ClickLine(0);
+    PlayFirstOfEightWithCrossFades();
     const int first = state.CurrentSong;
     const int ticks = TickUntil([&] { return state.CrossFading == 1; });
     // The cross-fade starts 5 s before the end, as for a queued song, into a picked song
@@ -162,12 +167,7 @@ TEST_F(AutoPlayEngine, AutomaticPicksCrossFadeAsQueuedSongsDo)
 
 TEST_F(AutoPlayEngine, AGuestsChoiceComesBeforeAnyPick)
 {
-    settings.fading = 1;
-    settings.fadingStart = 5;
-    settings.fadingLength = 4;
-    AddSongs(8, 30);
-    ShowList();
-    ClickLine(0);
+    PlayFirstOfEightWithCrossFades();
     Tick(100);
     ClickLine(6);  // song 7, queued by a guest
     ASSERT_EQ(QueuedSongs(), std::vector<int>{7});
