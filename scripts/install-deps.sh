@@ -20,7 +20,7 @@ packages=(
   # print jobs go to CUPS queues through libcups, which says whether a queue took the job
   libcups2-dev
   # tests of printing on CUPS queues: a print server that the test starts, and a printer driver
-  cups cups-pdf
+  cups printer-driver-cups-pdf
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )
