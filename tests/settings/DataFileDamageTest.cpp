@@ -161,6 +161,8 @@ TEST_F(DataFileBackup, AFileThatCannotBeReadIsNamedAndMovedAsideBeforeTheSave)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The copy keeps the file's modes; a test run by an ordinary user must open it to read it.
+    std::filesystem::permissions(BackupPath(location.dirsFile), std::filesystem::perms::owner_read);
     EXPECT_EQ(ReadBytes(BackupPath(location.dirsFile)), old);
     EXPECT_EQ(ReadBytes(location.dirsFile), " 1 \r\n(S) /new\r\n");
 }
