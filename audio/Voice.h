@@ -88,6 +88,16 @@ public:
 private:
     enum class State : std::uint8_t { Halted, Playing };
 
+    // About a third of a second at 48 kHz: room for the decode thread to be late.
+    static constexpr std::size_t RingFrames = 16384;
+    // The mixer wakes the decode thread once this much of the ring is free: each wake-up
+    // decodes a good part of it, and a late one still has a sixth of a second.
+    static constexpr std::size_t RefillFrames = RingFrames / 2;
+    // Frames decoded and resampled per step.
+    static constexpr std::size_t DecodeChunkFrames = 4 * 1152;
+    // File bytes indexed per step while the decode thread has nothing else to do.
+    static constexpr std::int64_t ScanStepBytes = 1024 * 1024;
+
     // What the window thread asks the decode thread to do.
     struct Request {
         std::unique_ptr<SongFile> song;  // a new file, or none
