@@ -57,7 +57,9 @@ Mp3Decoder::Mp3Decoder(SongFile song)
     for (std::size_t i = 0; i < rateCount; ++i) {
         mpg123_format(handle_, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
-    seek(0);
+    // At the start without reading: the first frames decode whatever the delay is.
+    wanted_ = startTrim_;
+    restartAt(0);
 }
 
 namespace {
@@ -65,7 +67,7 @@ namespace {
 SongFile openWithHead(const std::string& path)
 {
     SongFile song = SongFile::open(path);
-    song.readHead(HeadRead::Wait);
+    song.readHead();
     return song;
 }
 
@@ -146,8 +148,9 @@ bool Mp3Decoder::feedNext()
     const IndexedFrame& frame = index_[fed_];
     const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(windowFill_);
     if (frame.offset < windowStart_ || frame.offset + frame.bytes > windowEnd) {
+        windowFill_ = 0;  // a read that throws leaves nothing stale behind
         windowStart_ = frame.offset;
-        windowFill_ = ReadAt(song_.file.get(), frame.offset, window_);
+        windowFill_ = song_.readAt(frame.offset, window_);
         if (windowFill_ < frame.bytes) {
             return false;  // the file got shorter
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "audio/Gain.h"
 #include "audio/Mp3Decoder.h"
@@ -11,13 +12,14 @@
 
 namespace reduduz::audio {
 
-Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started)
+Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started, FileSource& files)
     : outputRate_(outputRate),
       rampFrames_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(outputRate * RampSeconds)))),
       mode_(mode),
       epoch_(epoch),
       started_(started),
       ring_(RingFrames),
+      files_(files),
       decodeBuffer_(DecodeChunkFrames * 2)
 {
     if (mode_ == FeedMode::Thread) {
@@ -27,11 +29,32 @@ Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started)
 
 Voice::~Voice()
 {
-    if (decodeThread_.joinable()) {
-        quit_.store(true);
-        work_.notify();
-        decodeThread_.join();
+    beginClose();
+    finishClose(std::chrono::steady_clock::time_point::max());
+}
+
+void Voice::beginClose() noexcept
+{
+    quit_.store(true);
+    requested_.store(true);  // cuts off the reads under way
+    work_.notify();
+}
+
+bool Voice::finishClose(std::chrono::steady_clock::time_point deadline)
+{
+    if (!decodeThread_.joinable()) {
+        return true;
     }
+    // Only at the end of the program: a short poll is simpler than one more wake-up call.
+    while (!decodeEnded_.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!decodeEnded_.load()) {
+        decodeThread_.detach();
+        return false;
+    }
+    decodeThread_.join();
+    return true;
 }
 
 // ---- Window thread ----------------------------------------------------------------------
@@ -61,55 +84,34 @@ void Voice::post(Request request)
     {
         const std::lock_guard lock(requestMutex_);
         // A new file not yet taken up stays wanted when only a seek follows it.
-        if (!request.song && !request.unload && request_.pending) {
-            request.song = std::move(request_.song);
+        if (!request.newSong && request_.pending) {
+            request.path = std::move(request_.path);
+            request.newSong = request_.newSong;
             request.songSerial = request_.songSerial;
-            request.unload = request_.unload;
         }
-        std::swap(request_, request);
+        request_ = std::move(request);
         requested_.store(true);
     }
-    // `request` now holds what was replaced: a file never taken up is closed here.
     restarts_.fetch_add(1);
     if (mode_ == FeedMode::Thread) {
         work_.notify();
     } else {
         takeRequest();
+        prepare();
     }
-}
-
-void Voice::unload()
-{
-    halt();
-    taken_.store(0);
-    ended_.store(false);
-    loaded_ = false;
-    Request request;
-    request.unload = true;
-    post(std::move(request));
 }
 
 void Voice::setFile(const std::string& path)
 {
-    std::unique_ptr<SongFile> song;
-    try {
-        song = std::make_unique<SongFile>(SongFile::open(path));
-        // Without a decode thread the caller may wait; else only a head in memory is read.
-        song->readHead(mode_ == FeedMode::Inline ? HeadRead::Wait : HeadRead::FromMemory);
-    } catch (const PlayerError&) {
-        unload();
-        throw;
-    }
     halt();
-    estimatedSeconds_ = song->headRead ? static_cast<double>(song->estimatedSamples) / song->format.rate
-                                       : song->guessedSeconds();
     ++song_;
     startSeconds_ = 0.0;
     taken_.store(0);
     ended_.store(false);
     loaded_ = true;
     Request request;
-    request.song = std::move(song);
+    request.path = path;
+    request.newSong = true;
     request.songSerial = song_;
     request.seekSeconds = 0.0;
     post(std::move(request));
@@ -151,7 +153,7 @@ double Voice::duration() const
 {
     requireFile();
     const std::lock_guard lock(lengthMutex_);
-    return length_.song == song_ && length_.known ? length_.seconds : estimatedSeconds_;
+    return length_.song == song_ && length_.known ? length_.seconds : UnknownLengthSeconds;
 }
 
 double Voice::position() const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/FileSource.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/Resampler.h"
 #include "audio/SongFile.h"
@@ -19,47 +20,79 @@ bool Voice::takeRequest()
             return false;
         }
         std::swap(request, request_);
-        requested_.store(false);
+        requested_.store(quit_.load());
     }
-    try {
-        if (request.unload) {
-            decoder_.reset();
-        }
-        if (request.song) {
-            decoder_.reset();  // the old file closes first
-            decoderSong_ = request.songSerial;
-            if (!request.song->headRead) {
-                request.song->readHead(HeadRead::Wait);
-            }
-            decoder_ = std::make_unique<Mp3Decoder>(std::move(*request.song));
-            if (!resampler_ || decoderRate_ != decoder_->rate()) {
-                decoderRate_ = decoder_->rate();
-                resampler_ = std::make_unique<Resampler>(decoderRate_, outputRate_);
-            }
-            publishLength();
-        }
-        if (decoder_ && request.seekSeconds >= 0.0) {
-            decoder_->seek(std::llround(request.seekSeconds * decoder_->rate()));
-        }
-    } catch (const PlayerError& error) {
-        decoder_.reset();
-        if (request.song) {
-            const std::lock_guard lock(lengthMutex_);
-            length_ = Length{.song = decoderSong_, .failed = true, .why = error.what()};
-        }
-    } catch (const std::exception&) {
-        decoder_.reset();  // nothing more can be read: the song ends here
+    if (request.newSong) {
+        decoder_.reset();  // the old file closes first
+        decoderSong_ = request.songSerial;
+        opening_ = std::make_unique<SongFile>();
+        opening_->path = std::move(request.path);
+    }
+    if (request.seekSeconds >= 0.0) {
+        seekPending_ = request.seekSeconds;
     }
     if (resampler_) {
         resampler_->reset();
     }
     staged_.clear();
     stagedAt_ = 0;
-    decoderDone_ = !decoder_;
+    decoderDone_ = !decoder_ && !opening_;
     ring_.reset();
-    fed_.store(!decoder_);
+    fed_.store(decoderDone_);
     ringHolds_.store(request.generation, std::memory_order_release);
     return true;
+}
+
+void Voice::prepare()
+{
+    try {
+        if (opening_) {
+            if (opening_->file.get() < 0) {
+                *opening_ = SongFile::open(opening_->path, files_);
+                opening_->interrupt = &requested_;
+            }
+            opening_->readHead();
+            decoder_ = std::make_unique<Mp3Decoder>(std::move(*opening_));
+            opening_.reset();
+            if (!resampler_ || decoderRate_ != decoder_->rate()) {
+                decoderRate_ = decoder_->rate();
+                resampler_ = std::make_unique<Resampler>(decoderRate_, outputRate_);
+            }
+            publishLength();
+        }
+    } catch (const ReadInterrupted&) {
+        return;  // the request that came is taken up first; the file stays open
+    } catch (const PlayerError& error) {
+        fail(error.what());
+        return;
+    } catch (const std::exception& error) {
+        fail(error.what());
+        return;
+    }
+    try {
+        if (decoder_ && seekPending_ >= 0.0) {
+            decoder_->seek(std::llround(seekPending_ * decoder_->rate()));
+        }
+        seekPending_ = -1.0;
+    } catch (const ReadInterrupted&) {
+        return;  // tried again after the request that came, unless that is a new place
+    } catch (const std::exception&) {
+        seekPending_ = -1.0;
+        decoder_.reset();  // nothing more can be read: the song ends here
+        decoderDone_ = true;
+        fed_.store(true, std::memory_order_release);
+    }
+}
+
+void Voice::fail(const std::string& why)
+{
+    decoder_.reset();
+    opening_.reset();
+    seekPending_ = -1.0;
+    decoderDone_ = true;
+    fed_.store(true, std::memory_order_release);
+    const std::lock_guard lock(lengthMutex_);
+    length_ = Length{.song = decoderSong_, .failed = true, .why = why};
 }
 
 void Voice::publishLength()
@@ -98,6 +131,8 @@ void Voice::feedChunk()
         std::size_t frames = 0;
         try {
             frames = decoder_->read(decodeBuffer_);
+        } catch (const ReadInterrupted&) {
+            return;  // a new place or file follows: what was read here is not wanted
         } catch (const std::exception&) {
             frames = 0;  // a read error: the song ends here
         }
@@ -120,6 +155,10 @@ bool Voice::workStep()
     if (takeRequest()) {
         return true;
     }
+    if (preparing()) {
+        prepare();
+        return true;
+    }
     if (!decoder_) {
         return false;
     }
@@ -133,6 +172,8 @@ bool Voice::workStep()
     if (!decoder_->lengthKnown()) {
         try {
             decoder_->scan(ScanStepBytes);
+        } catch (const ReadInterrupted&) {
+            return true;
         } catch (const std::exception&) {
         }
         publishLength();
@@ -143,7 +184,7 @@ bool Voice::workStep()
 
 bool Voice::hasWork() noexcept
 {
-    if (requested_.load()) {
+    if (requested_.load() || preparing()) {
         return true;
     }
     return decoder_ && ((!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) ||
@@ -157,20 +198,22 @@ void Voice::decodeLoop()
         if (workStep()) {
             continue;
         }
-        // Tell the mixer before the last look, so that either it sees us asleep and wakes
-        // us, or we see the room it made.
-        sleeping_.store(true);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Tell the mixer before the last look. Its read of sleeping_ is a read-modify-write
+        // too, so the two are ordered one way or the other: either it sees us asleep and
+        // wakes us, or our exchange reads from its operation and we see the room it made.
+        sleeping_.exchange(1, std::memory_order_acq_rel);
         if (!hasWork() && !quit_.load()) {
             work_.wait(seen);
         }
-        sleeping_.store(false);
+        sleeping_.exchange(0, std::memory_order_acq_rel);
     }
+    decodeEnded_.store(true);
 }
 
 void Voice::feedFor(std::size_t frames)
 {
     takeRequest();
+    prepare();
     while (decoder_ && !fed_.load(std::memory_order_relaxed) && ring_.availableFrames() < frames) {
         feedChunk();
     }

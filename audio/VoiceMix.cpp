@@ -128,8 +128,7 @@ bool Voice::mixInto(std::span<float> out) noexcept
 
     if (running) {
         // Wake the decode thread once the ring has room; see decodeLoop() for the order.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (sleeping_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) {
+        if (sleeping_.fetch_or(0, std::memory_order_acq_rel) != 0 && ring_.freeFrames() >= RefillFrames) {
             work_.notify();
         }
     }

@@ -1,0 +1,149 @@
+// The players on storage that answers slowly or not at all (a network share, a disk that
+// spins down), through a file source with delays: no call of the window thread touches
+// the storage, and a newer request or closing cuts the decode thread's reading short.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Mp3Fixtures.h"
+#include "SlowFiles.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullOutput.h"
+
+namespace reduduz::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (at most twenty seconds, for a slow machine) until `done` holds.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+class SlowStorage : public ::testing::Test {
+protected:
+    // A ten-minute song (about 9.6 MB): reading it through to a far place takes dozens of
+    // reads; and a short one.
+    static void SetUpTestSuite()
+    {
+        dir_ = new TempDir;
+        const std::vector<std::uint8_t> ten =
+            encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 10, .frequency = 440.0, .amplitude = 0.3});
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < 60; ++i) {
+            bytes.insert(bytes.end(), ten.begin(), ten.end());
+        }
+        writeFile(longSong(), bytes);
+        writeFile(shortSong(), encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 2}));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::string longSong() { return dir_->file("long.mp3"); }
+    static std::string shortSong() { return dir_->file("short.mp3"); }
+
+    // Loads the long song and seeks far into it, as a user drags the position bar.
+    static void seekFarIntoLongSong(Player& p)
+    {
+        p.setFile(longSong());
+        ASSERT_TRUE(eventually([&] { return p.duration() < audio::Voice::UnknownLengthSeconds; }));
+        p.play();
+        p.setPosition(p.duration() * 0.9);
+        std::this_thread::sleep_for(60ms);  // the decode thread is reading towards it
+    }
+
+    static TempDir* dir_;
+};
+
+TempDir* SlowStorage::dir_ = nullptr;
+
+TEST_F(SlowStorage, NoCallOfTheWindowThreadTouchesTheStorage)
+{
+    SlowFiles files;
+    files.openMs = 200;
+    files.readMs = 50;
+    files.watch(std::this_thread::get_id());
+    audio::AudioSystem system(std::make_unique<audio::NullOutput>(48000), files);
+    Player& p = system.player(0);
+
+    p.setFile(shortSong());
+    EXPECT_EQ(p.duration(), audio::Voice::UnknownLengthSeconds) << "not yet opened";
+    EXPECT_EQ(p.position(), 0.0);
+    p.play();
+    EXPECT_TRUE(eventually([&] { return p.position() > 0.1; })) << "plays once the storage answers";
+    EXPECT_EQ(p.duration(), 2.0);
+    p.pause();
+    p.setPosition(1.5);
+    p.play();
+    p.stop();
+    p.setFile(dir_->file("missing.mp3"));
+    EXPECT_TRUE(eventually([&] {
+        try {
+            (void)p.duration();
+            return false;
+        } catch (const PlayerError&) {
+            return true;
+        }
+    })) << "a file that cannot be opened fails a later call";
+    EXPECT_EQ(files.callsFromWatched(), 0);
+}
+
+// A far seek is under way when the next song is loaded: the decode thread leaves the old
+// file at its next read instead of reading on to the place asked for.
+TEST_F(SlowStorage, NextSongCutsALateSeekShort)
+{
+    SlowFiles files;
+    files.readMs = 20;
+    audio::AudioSystem system(std::make_unique<audio::NullOutput>(48000), files);
+    Player& p = system.player(0);
+    seekFarIntoLongSong(p);
+
+    p.setFile(shortSong());
+    const int readsBefore = files.readsOf(longSong());
+    p.play();
+    EXPECT_TRUE(eventually([&] { return p.position() > 0.0; })) << "the next song sounds";
+    EXPECT_LE(files.readsOf(longSong()) - readsBefore, 1) << "at most the read under way ends";
+}
+
+// Closing the sound while a far seek reads: each decode thread ends at its next read (the
+// one under way, or one that began just as the closing did).
+TEST_F(SlowStorage, ClosingCutsTheReadingShort)
+{
+    SlowFiles files;
+    files.readMs = 20;
+    auto system = std::make_unique<audio::AudioSystem>(std::make_unique<audio::NullOutput>(48000), files);
+    seekFarIntoLongSong(system->player(0));
+    seekFarIntoLongSong(system->player(1));
+    const int readsBefore = files.readsOf(longSong());
+    system.reset();
+    EXPECT_LE(files.readsOf(longSong()) - readsBefore, 4) << "at most the reads under way end";
+}
+
+// Storage that stops answering in the middle of a read: closing leaves the decode thread
+// in it and returns (the read is released only afterwards).
+TEST_F(SlowStorage, ClosingDoesNotWaitForStorageThatStoppedAnswering)
+{
+    // Outlives the test: a decode thread left in a read uses it once released.
+    static SlowFiles files;
+    auto system = std::make_unique<audio::AudioSystem>(std::make_unique<audio::NullOutput>(48000), files);
+    files.hold();
+    system->player(0).setFile(shortSong());
+    ASSERT_TRUE(eventually([&] { return files.waiting() == 1; }));
+    system.reset();  // returns while the read still waits
+    EXPECT_EQ(files.waiting(), 1);
+    files.release();
+}
+
+}  // namespace
+}  // namespace reduduz::testing
