@@ -87,12 +87,15 @@ bool Mp3Decoder::scan(std::int64_t bytes)
 
 std::int64_t Mp3Decoder::endSample() const noexcept
 {
+    if (cutEnd_ >= 0) {
+        return cutEnd_;
+    }
     return EndRawSample(song_.encoder, static_cast<std::int64_t>(index_.size()), samplesPerFrame_);
 }
 
 std::int64_t Mp3Decoder::lengthFrames() const noexcept
 {
-    if (!index_.complete()) {
+    if (!lengthKnown()) {
         return song_.estimatedSamples;
     }
     return std::max<std::int64_t>(0, endSample() - startTrim_);
@@ -152,7 +155,8 @@ bool Mp3Decoder::feedNext()
         windowStart_ = frame.offset;
         windowFill_ = song_.readAt(frame.offset, window_);
         if (windowFill_ < frame.bytes) {
-            return false;  // the file got shorter
+            cutShort_ = true;  // the file got shorter since it was indexed
+            return false;
         }
     }
     std::uint8_t* bytes = window_.data() + (frame.offset - windowStart_);
@@ -214,11 +218,15 @@ std::size_t Mp3Decoder::read(std::span<float> out)
         if (pendingAt_ >= pendingFrames) {
             if (!decodeNext()) {
                 ended_ = true;
+                if (cutShort_ && cutEnd_ < 0) {
+                    // The file ends here now: so does the song, not where it used to end.
+                    cutEnd_ = std::max<std::int64_t>(wanted_, startTrim_);
+                }
                 break;
             }
             continue;
         }
-        const std::int64_t end = index_.complete() ? endSample() : std::numeric_limits<std::int64_t>::max();
+        const std::int64_t end = lengthKnown() ? endSample() : std::numeric_limits<std::int64_t>::max();
         if (wanted_ >= end) {
             ended_ = true;
             break;
@@ -243,7 +251,7 @@ std::size_t Mp3Decoder::read(std::span<float> out)
         done += n;
         wanted_ += static_cast<std::int64_t>(n);
     }
-    if (ended_ && index_.complete()) {
+    if (ended_ && lengthKnown()) {
         // Frames missing at the very end (undecodable) still count: silence up to the end.
         const std::int64_t end = endSample();
         const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(end - wanted_, 0, static_cast<std::int64_t>(wantedFrames - done)));

@@ -40,11 +40,14 @@ public:
     /// Reads on through about `bytes` more of the file to complete the index; returns
     /// lengthKnown().
     bool scan(std::int64_t bytes);
-    [[nodiscard]] bool lengthKnown() const noexcept { return index_.complete(); }
+    /// The index is complete, or the file was found cut short while it played.
+    [[nodiscard]] bool lengthKnown() const noexcept { return index_.complete() || cutEnd_ >= 0; }
     /// Samples per channel of the whole song: exact once lengthKnown(), else the estimate.
     [[nodiscard]] std::int64_t lengthFrames() const noexcept;
 
-    /// Decodes up to out.size() / 2 frames; returns the number written, 0 at the end.
+    /// Decodes up to out.size() / 2 frames; returns the number written, 0 at the end. A file
+    /// found shorter than its index (cut short while it plays) ends where its audio ends,
+    /// and the length becomes that.
     std::size_t read(std::span<float> out);
 
     /// Moves to `frame` (0 .. lengthFrames()); the next read starts exactly there.
@@ -77,6 +80,8 @@ private:
     std::size_t pendingAt_ = 0;    // samples of pending_ already used
     std::int64_t pendingStart_ = 0;  // decoded sample number of pending_[0]
     bool ended_ = false;
+    bool cutShort_ = false;        // a frame of the index lies beyond the file's end now
+    std::int64_t cutEnd_ = -1;     // ... so the song ends at this decoded sample
 
     std::vector<std::uint8_t> window_;  // file bytes of the frames being fed
     std::int64_t windowStart_ = 0;

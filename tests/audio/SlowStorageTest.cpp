@@ -1,14 +1,17 @@
 // The players on storage that answers slowly or not at all (a network share, a disk that
 // spins down), through a file source with delays: no call of the window thread touches
-// the storage, and a newer request or closing cuts the decode thread's reading short.
+// the storage, a newer request or closing cuts the decode thread's reading short, and a
+// file cut short while it plays ends where its audio ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "ManualRig.h"
 #include "Mp3Fixtures.h"
 #include "SlowFiles.h"
 #include "audio/AudioSystem.h"
@@ -143,6 +146,31 @@ TEST_F(SlowStorage, ClosingDoesNotWaitForStorageThatStoppedAnswering)
     system.reset();  // returns while the read still waits
     EXPECT_EQ(files.waiting(), 1);
     files.release();
+}
+
+// ---- A file cut short while it plays ---------------------------------------------------
+
+using CutWhilePlaying = ManualRig;
+
+// The song ends where the audio now ends, instead of playing silence up to its old
+// length: position and duration meet there, so the engine moves on at its next tick.
+TEST_F(CutWhilePlaying, EndsWhereItsAudioEnds)
+{
+    const std::string path = toneFile("cut.mp3", {.rate = 44100, .channels = 2, .frames = 44100 * 20});
+    Player& p = player(0);
+    p.setFile(path);
+    ASSERT_EQ(p.duration(), 20.0);
+    p.play();
+    render(Rate / 2);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);  // about 10 s left
+
+    const std::size_t played = renderToEnd(p, 20 * Rate);
+    EXPECT_LT(played, 11 * Rate) << "played silence up to the old length";
+    EXPECT_EQ(p.position(), p.duration());
+    EXPECT_GT(p.duration(), 9.5);
+    EXPECT_LT(p.duration(), 10.5);
+    render(Rate / 10);
+    EXPECT_EQ(p.position(), p.duration()) << "and stays there";
 }
 
 }  // namespace
