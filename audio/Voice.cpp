@@ -163,7 +163,14 @@ double Voice::position() const
         return length;
     }
     const std::int64_t taken = taken_.load(std::memory_order_relaxed);
-    return std::min(startSeconds_ + static_cast<double>(taken) / outputRate_, length);
+    double start = startSeconds_;
+    {
+        const std::lock_guard lock(lengthMutex_);
+        if (shift_.generation == generation_) {
+            start += shift_.seconds;
+        }
+    }
+    return std::clamp(start + static_cast<double>(taken) / outputRate_, 0.0, length);
 }
 
 void Voice::setPosition(double seconds)

@@ -116,8 +116,9 @@ private:
     static constexpr std::size_t RefillFrames = RingFrames / 2;
     // Frames decoded and resampled per step.
     static constexpr std::size_t DecodeChunkFrames = 4 * 1152;
-    // File bytes indexed per step while the decode thread has nothing else to do.
-    static constexpr std::int64_t ScanStepBytes = 1024 * 1024;
+    // File bytes indexed per step while the decode thread has nothing else to do: one read,
+    // so that on slow storage the ring is not kept waiting for long.
+    static constexpr std::int64_t ScanStepBytes = 256 * 1024;
 
     // What the window thread asks the decode thread to do.
     struct Request {
@@ -154,6 +155,7 @@ private:
     void feedChunk();
     void flushStaged() noexcept;
     void publishLength();
+    void publishShift();
     void decodeLoop();
 
     // Mixer thread: lets the sound sent up to frame `at` of `out` die away from there.
@@ -194,6 +196,12 @@ private:
     // Decode thread to window thread.
     mutable std::mutex lengthMutex_;
     Length length_;
+    // Seconds by which the sound of that generation lies later than its seek said: a seek by
+    // estimate, put right once the exact place is known.
+    struct Shift {
+        std::uint32_t generation = 0;
+        double seconds = 0.0;
+    } shift_;
 
     // Decode thread only.
     std::unique_ptr<SongFile> opening_;   // a new file, opened or not, its head not yet read

@@ -105,6 +105,20 @@ void Voice::publishLength()
     length_ = Length{.song = decoderSong_, .seconds = seconds, .known = true, .exact = decoder_->lengthKnown(), .failed = false, .why = {}};
 }
 
+void Voice::publishShift()
+{
+    const std::int64_t samples = decoder_->takeCorrection();
+    if (samples == 0) {
+        return;
+    }
+    const std::uint32_t generation = ringHolds_.load(std::memory_order_relaxed);
+    const std::lock_guard lock(lengthMutex_);
+    if (shift_.generation != generation) {
+        shift_ = Shift{generation, 0.0};
+    }
+    shift_.seconds += static_cast<double>(samples) / decoder_->rate();
+}
+
 void Voice::flushStaged() noexcept
 {
     while (stagedAt_ < staged_.size()) {
@@ -136,6 +150,7 @@ void Voice::feedChunk()
         } catch (const std::exception&) {
             frames = 0;  // a read error: the song ends here
         }
+        publishShift();
         if (frames == 0) {
             decoderDone_ = true;
             resampler_->finish(staged_);

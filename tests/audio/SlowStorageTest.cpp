@@ -4,10 +4,13 @@
 // file cut short while it plays ends where its audio ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +18,8 @@
 #include "Mp3Fixtures.h"
 #include "SlowFiles.h"
 #include "audio/AudioSystem.h"
+#include "audio/Mp3Decoder.h"
+#include "audio/MpegFrame.h"
 #include "audio/NullOutput.h"
 
 namespace reduduz::testing {
@@ -41,9 +46,12 @@ protected:
         dir_ = new TempDir;
         const std::vector<std::uint8_t> ten =
             encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 10, .frequency = 440.0, .amplitude = 0.3});
+        // Without the encoder's info frame, which would give the length of ten seconds only.
+        const std::optional<audio::MpegFrame> info = audio::ReadMpegFrame(ten);
+        ASSERT_TRUE(info);
         std::vector<std::uint8_t> bytes;
         for (int i = 0; i < 60; ++i) {
-            bytes.insert(bytes.end(), ten.begin(), ten.end());
+            bytes.insert(bytes.end(), ten.begin() + info->bytes, ten.end());
         }
         writeFile(longSong(), bytes);
         writeFile(shortSong(), encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 2}));
@@ -117,6 +125,69 @@ TEST_F(SlowStorage, NextSongCutsALateSeekShort)
     p.play();
     EXPECT_TRUE(eventually([&] { return p.position() > 0.0; })) << "the next song sounds";
     EXPECT_LE(files.readsOf(longSong()) - readsBefore, 1) << "at most the read under way ends";
+}
+
+// A seek far past what the index has read lands at once by estimate: the sound there begins
+// after a few reads, not after reading the file up to it.
+TEST_F(SlowStorage, FarSeekLandsByEstimate)
+{
+    SlowFiles files;
+    files.readMs = 20;
+    audio::AudioSystem system(std::make_unique<audio::NullOutput>(48000), files);
+    Player& p = system.player(0);
+    p.setFile(longSong());
+    ASSERT_TRUE(eventually([&] { return p.duration() < audio::Voice::UnknownLengthSeconds; }));
+    ASSERT_GT(p.duration(), 590.0);
+    const int readsBefore = files.readsOf(longSong());
+    p.setPosition(540.0);
+    p.play();
+    ASSERT_TRUE(eventually([&] { return p.position() > 540.1; })) << "plays from the place";
+    // Reading up to the place takes over 30 reads; the estimate takes one or two, and the
+    // index may read on meanwhile when the ring is full.
+    EXPECT_LE(files.readsOf(longSong()) - readsBefore, 15) << "read up to the place instead";
+}
+
+// The estimate is off by a second or so; once the index reaches the place, the decoder knows
+// the exact number of what it plays and says by how much it was off: what it returned since
+// is then exactly what a seek to that place returns.
+TEST_F(SlowStorage, EstimatedSeekIsNumberedExactlyOnceTheIndexCatchesUp)
+{
+    std::vector<std::uint8_t> bytes = encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 10,
+                                                  .frequency = 440.0, .amplitude = 0.3, .noise = 0.2});
+    const std::optional<audio::MpegFrame> info = audio::ReadMpegFrame(bytes);
+    ASSERT_TRUE(info);
+    bytes.erase(bytes.begin(), bytes.begin() + info->bytes);
+    std::vector<std::uint8_t> song;
+    for (int i = 0; i < 20; ++i) {
+        song.insert(song.end(), bytes.begin(), bytes.end());
+    }
+    const std::string path = dir_->file("noisy.mp3");
+    writeFile(path, song);
+    constexpr std::int64_t Target = 185LL * 44100;
+    constexpr std::size_t Chunk = 4608;
+    std::vector<float> skipped(2 * Chunk);
+    std::vector<float> played(2 * Chunk);
+
+    audio::Mp3Decoder estimated(path);
+    estimated.seek(Target);
+    ASSERT_EQ(estimated.read(skipped), Chunk);
+    while (!estimated.scan(1 << 20)) {
+    }
+    ASSERT_EQ(estimated.read(played), Chunk);
+    const std::int64_t correction = estimated.takeCorrection();
+    EXPECT_NE(correction, 0) << "the mean frame size leads the estimate off";
+
+    audio::Mp3Decoder exact(path);
+    while (!exact.scan(1 << 20)) {
+    }
+    exact.seek(Target + static_cast<std::int64_t>(Chunk) + correction);
+    std::vector<float> reference(2 * Chunk);
+    ASSERT_EQ(exact.read(reference), Chunk);
+    double largest = 0.0;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        largest = std::max(largest, static_cast<double>(std::abs(played[i] - reference[i])));
+    }
+    EXPECT_LT(largest, 1e-4);
 }
 
 // Closing the sound while a far seek reads: each decode thread ends at its next read (the
