@@ -25,15 +25,17 @@ std::unique_ptr<AudioSystem> AudioSystem::open(std::ostream& messages)
     }
 }
 
-AudioSystem::AudioSystem(std::unique_ptr<Output> output)
-    : output_(std::move(output)), mixer_(output_->rate(), output_->feedMode())
+AudioSystem::AudioSystem(std::unique_ptr<Output> output, FileSource& files)
+    : output_(std::move(output)), mixer_(output_->rate(), output_->feedMode(), files)
 {
     output_->start(mixer_);
 }
 
 AudioSystem::~AudioSystem()
 {
-    // The output must stop calling the mixer before the voices go.
+    // The output must stop calling the mixer before the voices go; the decode threads stop
+    // reading meanwhile.
+    mixer_.beginClose();
     output_->stop();
 }
 

@@ -19,8 +19,9 @@ public:
     /// "null" or no device opens; in the latter case one line on `messages` says so.
     static std::unique_ptr<AudioSystem> open(std::ostream& messages);
 
-    /// Plays through `output` (for instance a ManualOutput kept by the caller).
-    explicit AudioSystem(std::unique_ptr<Output> output);
+    /// Plays through `output` (for instance a ManualOutput kept by the caller), with the
+    /// files opened through `files` (which outlives the system).
+    explicit AudioSystem(std::unique_ptr<Output> output, FileSource& files = SystemFiles());
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;

@@ -17,7 +17,7 @@ constexpr std::size_t WindowBytes = 256 * 1024;
 }  // namespace
 
 FrameIndex::FrameIndex(const SongFile& song)
-    : fd_(song.file.get()),
+    : song_(song),
       fileSize_(song.size),
       format_(song.format),
       freeFormatBytes_(song.freeFormatBytes),
@@ -40,8 +40,9 @@ std::span<const std::uint8_t> FrameIndex::view(std::int64_t at)
     const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(windowFill_);
     const bool covered = at >= windowStart_ && (at + static_cast<std::int64_t>(RunCheckBytes) <= windowEnd || windowEnd >= fileSize_);
     if (!covered) {
+        windowFill_ = 0;  // a read that throws leaves nothing stale behind
         windowStart_ = at;
-        windowFill_ = ReadAt(fd_, at, window_);
+        windowFill_ = song_.readAt(at, window_);
     }
     const auto from = static_cast<std::size_t>(std::min<std::int64_t>(at - windowStart_, static_cast<std::int64_t>(windowFill_)));
     return std::span<const std::uint8_t>(window_.data() + from, windowFill_ - from);

@@ -36,10 +36,12 @@ struct IndexedFrame {
 
 class FrameIndex {
 public:
-    /// Begins at the song's first audio frame; reads through the song's file.
+    /// Begins at the song's first audio frame; reads through the song's file, which
+    /// outlives the index.
     explicit FrameIndex(const SongFile& song);
 
-    /// Reads on through about `bytes` more of the file. Returns complete().
+    /// Reads on through about `bytes` more of the file. Returns complete(). A read that is
+    /// interrupted (ReadInterrupted) leaves the index as it was before that read.
     bool scan(std::int64_t bytes);
     [[nodiscard]] bool complete() const noexcept { return complete_; }
 
@@ -57,7 +59,7 @@ private:
     void accept(std::int64_t at, int bytes);
     [[nodiscard]] bool completesAnnouncedStream(std::span<const std::uint8_t> here, const MpegFrame& frame) const noexcept;
 
-    int fd_;
+    const SongFile& song_;
     std::int64_t fileSize_;
     MpegFrame format_;
     int freeFormatBytes_;

@@ -5,10 +5,30 @@
 
 namespace reduduz::audio {
 
-Mixer::Mixer(int outputRate, FeedMode mode) : rate_(outputRate), mode_(mode)
+Mixer::Mixer(int outputRate, FeedMode mode, FileSource& files) : rate_(outputRate), mode_(mode)
 {
     for (auto& voice : voices_) {
-        voice = std::make_unique<Voice>(outputRate, mode, epoch_, started_);
+        voice = std::make_unique<Voice>(outputRate, mode, epoch_, started_, files);
+    }
+}
+
+void Mixer::beginClose() noexcept
+{
+    for (auto& voice : voices_) {
+        voice->beginClose();
+    }
+}
+
+Mixer::~Mixer()
+{
+    beginClose();
+    const auto deadline = std::chrono::steady_clock::now() + CloseWaitLimit;
+    for (auto& voice : voices_) {
+        if (!voice->finishClose(deadline)) {
+            // Its thread still waits for the storage and will touch the voice when the
+            // answer comes: the voice stays, and goes with the program.
+            static_cast<void>(voice.release());
+        }
     }
 }
 

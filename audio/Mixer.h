@@ -3,14 +3,19 @@
 //
 // Threading: voices are created and destroyed with the mixer on the window thread; mix()
 // runs on the output's thread (see Voice for what each thread may call).
+//
+// Closing never waits long for the storage: a decode thread still inside a system call
+// after CloseWaitLimit is left to the end of the program, with its voice.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
+#include "audio/FileSource.h"
 #include "audio/MixEpoch.h"
 #include "audio/Voice.h"
 #include "audio/Wake.h"
@@ -21,7 +26,15 @@ class Mixer {
 public:
     static constexpr int VoiceCount = 2;
 
-    Mixer(int outputRate, FeedMode mode);
+    /// How long closing waits for a decode thread that is inside a read.
+    static constexpr std::chrono::milliseconds CloseWaitLimit{500};
+
+    /// The voices open their files through `files`, which outlives the mixer (and, when a
+    /// decode thread is left behind, the program's end).
+    Mixer(int outputRate, FeedMode mode, FileSource& files = SystemFiles());
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
     [[nodiscard]] int rate() const noexcept { return rate_; }
     [[nodiscard]] FeedMode feedMode() const noexcept { return mode_; }
@@ -39,6 +52,10 @@ public:
     void waitForStart(std::uint32_t seen) const noexcept { started_.wait(seen); }
     /// Any thread: ends a waitForStart() (an output that stops).
     void wakeOutput() noexcept { started_.notify(); }
+
+    /// Window thread: asks the decode threads to end (the destructor waits for them), so
+    /// that they stop reading while the output stops.
+    void beginClose() noexcept;
 
     /// FeedMode::Inline: decodes what the next `frames` frames of mix() will take.
     void feedFor(std::size_t frames);

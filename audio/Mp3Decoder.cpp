@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "audio/FrameRun.h"
 #include "audio/Player.h"
 
 namespace reduduz::audio {
@@ -20,6 +21,11 @@ constexpr std::int64_t IndexStepBytes = 64 * 1024;
 constexpr std::size_t WindowBytes = 64 * 1024;
 // Decoding errors in a row after which the rest of the song is given up.
 constexpr int MaxFailures = 64;
+// A seek whose place lies this far past what the index has reached starts by estimate
+// instead of waiting for the index: on slow storage every index window is a slow read.
+constexpr std::int64_t EstimateBeyondBytes = 512 * 1024;
+// Frames decoded before the target of an estimated seek, for the bit reservoir.
+constexpr std::size_t EstimateLeadFrames = 4;
 
 void initLibraryOnce()
 {
@@ -57,7 +63,9 @@ Mp3Decoder::Mp3Decoder(SongFile song)
     for (std::size_t i = 0; i < rateCount; ++i) {
         mpg123_format(handle_, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
-    seek(0);
+    // At the start without reading: the first frames decode whatever the delay is.
+    wanted_ = startTrim_;
+    restartAt(0);
 }
 
 namespace {
@@ -65,7 +73,7 @@ namespace {
 SongFile openWithHead(const std::string& path)
 {
     SongFile song = SongFile::open(path);
-    song.readHead(HeadRead::Wait);
+    song.readHead();
     return song;
 }
 
@@ -85,12 +93,15 @@ bool Mp3Decoder::scan(std::int64_t bytes)
 
 std::int64_t Mp3Decoder::endSample() const noexcept
 {
+    if (cutEnd_ >= 0) {
+        return cutEnd_;
+    }
     return EndRawSample(song_.encoder, static_cast<std::int64_t>(index_.size()), samplesPerFrame_);
 }
 
 std::int64_t Mp3Decoder::lengthFrames() const noexcept
 {
-    if (!index_.complete()) {
+    if (!lengthKnown()) {
         return song_.estimatedSamples;
     }
     return std::max<std::int64_t>(0, endSample() - startTrim_);
@@ -106,6 +117,9 @@ void Mp3Decoder::indexUpTo(std::size_t frame)
 void Mp3Decoder::restartAt(std::size_t frame)
 {
     mpg123_open_feed(handle_);
+    if (estimated_) {
+        frame = runNumber_;  // where the run goes on
+    }
     fed_ = frame;
     fedFrom_ = frame;
     failures_ = 0;
@@ -118,7 +132,19 @@ void Mp3Decoder::seek(std::int64_t frame)
 {
     wanted_ = std::max<std::int64_t>(0, frame) + startTrim_;
     ended_ = false;
+    estimated_ = false;
+    correction_ = 0;
     const auto target = static_cast<std::size_t>(wanted_ / samplesPerFrame_);
+    if (!index_.complete() && target > index_.size() + IndexLead) {
+        const std::int64_t reached = index_.size() == 0 ? song_.audioStart : index_[index_.size() - 1].offset;
+        const std::int64_t total = song_.encoder.frames > 0 ? song_.encoder.frames
+                                                            : std::max<std::int64_t>(1, song_.estimatedSamples / samplesPerFrame_);
+        const double meanBytes = static_cast<double>(song_.size - song_.audioStart) / static_cast<double>(total);
+        const std::int64_t guess = song_.audioStart + static_cast<std::int64_t>(meanBytes * static_cast<double>(target));
+        if (guess - reached > EstimateBeyondBytes && startEstimatedRun(target)) {
+            return;
+        }
+    }
     indexUpTo(target);
     // The frame before the target must decode right, for its sound overlaps the target's;
     // a layer III frame draws on the data of the frames before it.
@@ -137,8 +163,103 @@ void Mp3Decoder::seek(std::int64_t frame)
     restartAt(start);
 }
 
+bool Mp3Decoder::windowHolds(std::int64_t offset, std::size_t bytes)
+{
+    const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(windowFill_);
+    if (offset < windowStart_ || offset + static_cast<std::int64_t>(bytes) > windowEnd) {
+        windowFill_ = 0;  // a read that throws leaves nothing stale behind
+        windowStart_ = offset;
+        windowFill_ = song_.readAt(offset, window_);
+    }
+    return offset + static_cast<std::int64_t>(bytes) <= windowStart_ + static_cast<std::int64_t>(windowFill_);
+}
+
+bool Mp3Decoder::startEstimatedRun(std::size_t target)
+{
+    const std::size_t first = target > EstimateLeadFrames ? target - EstimateLeadFrames : 0;
+    const std::int64_t total = song_.encoder.frames > 0 ? song_.encoder.frames
+                                                        : std::max<std::int64_t>(1, song_.estimatedSamples / samplesPerFrame_);
+    const double share = static_cast<double>(first) / static_cast<double>(total);
+    const std::int64_t at = song_.audioStart + static_cast<std::int64_t>(share * static_cast<double>(song_.size - song_.audioStart));
+    windowHolds(at, RunCheckBytes);
+    const std::span<const std::uint8_t> bytes(window_.data() + (at - windowStart_),
+                                              windowFill_ - static_cast<std::size_t>(at - windowStart_));
+    const bool reachesEnd = windowStart_ + static_cast<std::int64_t>(windowFill_) >= song_.size;
+    for (std::size_t i = 0; i + 4 <= bytes.size() && i < static_cast<std::size_t>(MaxFrameBytes) * 4; ++i) {
+        if (bytes[i] == 0xFF && BeginsRun(bytes.subspan(i), reachesEnd, song_.format, song_.freeFormatBytes, ResyncRun)) {
+            estimated_ = true;
+            runOffset_ = at + static_cast<std::int64_t>(i);
+            runNumber_ = first;
+            restartAt(first);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Mp3Decoder::joinIndex()
+{
+    if (index_.size() == 0 || index_[index_.size() - 1].offset < runOffset_) {
+        return;  // not there yet
+    }
+    std::size_t low = 0;
+    std::size_t high = index_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (index_[middle].offset < runOffset_) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == index_.size() || index_[low].offset != runOffset_) {
+        if (index_.complete()) {
+            estimated_ = false;  // the run found frames the index does not hold: it ends
+            fed_ = index_.size();
+        }
+        return;
+    }
+    const auto shift = static_cast<std::int64_t>(low) - static_cast<std::int64_t>(runNumber_);
+    const std::int64_t samples = shift * samplesPerFrame_;
+    fedFrom_ = static_cast<std::size_t>(static_cast<std::int64_t>(fedFrom_) + shift);
+    wanted_ += samples;
+    pendingStart_ += samples;
+    correction_ += samples;
+    fed_ = low;
+    estimated_ = false;
+}
+
+bool Mp3Decoder::feedEstimated()
+{
+    if (!windowHolds(runOffset_, 4)) {
+        return false;
+    }
+    const std::optional<MpegFrame> header =
+        ReadMpegFrame(std::span<const std::uint8_t>(window_.data() + (runOffset_ - windowStart_), 4));
+    if (!header || !ContinuesStream(song_.format, *header)) {
+        return false;  // the run ends here; the index takes over once it gets this far
+    }
+    const int bytes = FrameBytes(*header, song_.freeFormatBytes);
+    if (bytes <= 4 || !windowHolds(runOffset_, static_cast<std::size_t>(bytes))) {
+        return false;
+    }
+    std::uint8_t* frame = window_.data() + (runOffset_ - windowStart_);
+    const int extension = Layer2ModeExtension(*header);
+    frame[3] = static_cast<std::uint8_t>((frame[3] & 0xCF) | (extension << 4));
+    mpg123_feed(handle_, frame, static_cast<std::size_t>(bytes));
+    runOffset_ += bytes;
+    ++runNumber_;
+    return true;
+}
+
 bool Mp3Decoder::feedNext()
 {
+    if (estimated_) {
+        joinIndex();
+    }
+    if (estimated_) {
+        return feedEstimated();
+    }
     indexUpTo(fed_);
     if (fed_ >= index_.size()) {
         return false;
@@ -146,10 +267,12 @@ bool Mp3Decoder::feedNext()
     const IndexedFrame& frame = index_[fed_];
     const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(windowFill_);
     if (frame.offset < windowStart_ || frame.offset + frame.bytes > windowEnd) {
+        windowFill_ = 0;  // a read that throws leaves nothing stale behind
         windowStart_ = frame.offset;
-        windowFill_ = ReadAt(song_.file.get(), frame.offset, window_);
+        windowFill_ = song_.readAt(frame.offset, window_);
         if (windowFill_ < frame.bytes) {
-            return false;  // the file got shorter
+            cutShort_ = true;  // the file got shorter since it was indexed
+            return false;
         }
     }
     std::uint8_t* bytes = window_.data() + (frame.offset - windowStart_);
@@ -177,7 +300,7 @@ bool Mp3Decoder::decodeNext()
             const std::size_t frame = fedFrom_ + static_cast<std::size_t>(number);
             const std::size_t floats = bytes / sizeof(float);
             pending_.resize(floats);
-            if (frame < index_.size() && (index_[frame].flags & IndexedFrame::Muted) != 0) {
+            if (!estimated_ && frame < index_.size() && (index_[frame].flags & IndexedFrame::Muted) != 0) {
                 std::fill(pending_.begin(), pending_.end(), 0.0F);
             } else {
                 std::copy_n(reinterpret_cast<const float*>(audio), floats, pending_.begin());
@@ -204,6 +327,9 @@ bool Mp3Decoder::decodeNext()
 
 std::size_t Mp3Decoder::read(std::span<float> out)
 {
+    if (estimated_) {
+        joinIndex();  // before the end is judged by the index's numbering
+    }
     const std::size_t wantedFrames = out.size() / 2;
     std::size_t done = 0;
     while (done < wantedFrames && !ended_) {
@@ -211,11 +337,15 @@ std::size_t Mp3Decoder::read(std::span<float> out)
         if (pendingAt_ >= pendingFrames) {
             if (!decodeNext()) {
                 ended_ = true;
+                if (cutShort_ && cutEnd_ < 0) {
+                    // The file ends here now: so does the song, not where it used to end.
+                    cutEnd_ = std::max<std::int64_t>(wanted_, startTrim_);
+                }
                 break;
             }
             continue;
         }
-        const std::int64_t end = index_.complete() ? endSample() : std::numeric_limits<std::int64_t>::max();
+        const std::int64_t end = lengthKnown() ? endSample() : std::numeric_limits<std::int64_t>::max();
         if (wanted_ >= end) {
             ended_ = true;
             break;
@@ -240,7 +370,7 @@ std::size_t Mp3Decoder::read(std::span<float> out)
         done += n;
         wanted_ += static_cast<std::int64_t>(n);
     }
-    if (ended_ && index_.complete()) {
+    if (ended_ && lengthKnown()) {
         // Frames missing at the very end (undecodable) still count: silence up to the end.
         const std::int64_t end = endSample();
         const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(end - wanted_, 0, static_cast<std::int64_t>(wantedFrames - done)));

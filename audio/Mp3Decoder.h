@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "audio/FrameIndex.h"
@@ -40,15 +41,26 @@ public:
     /// Reads on through about `bytes` more of the file to complete the index; returns
     /// lengthKnown().
     bool scan(std::int64_t bytes);
-    [[nodiscard]] bool lengthKnown() const noexcept { return index_.complete(); }
+    /// The index is complete, or the file was found cut short while it played.
+    [[nodiscard]] bool lengthKnown() const noexcept { return index_.complete() || cutEnd_ >= 0; }
     /// Samples per channel of the whole song: exact once lengthKnown(), else the estimate.
     [[nodiscard]] std::int64_t lengthFrames() const noexcept;
 
-    /// Decodes up to out.size() / 2 frames; returns the number written, 0 at the end.
+    /// Decodes up to out.size() / 2 frames; returns the number written, 0 at the end. A file
+    /// found shorter than its index (cut short while it plays) ends where its audio ends,
+    /// and the length becomes that.
     std::size_t read(std::span<float> out);
 
-    /// Moves to `frame` (0 .. lengthFrames()); the next read starts exactly there.
+    /// Moves to `frame` (0 .. lengthFrames()); the next read starts exactly there when the
+    /// index reaches that far or nearly. Further on the decoding starts at once where the
+    /// frame is estimated to lie (from the mean frame size), and the numbering is put right
+    /// once the index reaches that place: see takeCorrection().
     void seek(std::int64_t frame);
+
+    /// Samples by which what read() returned since the last seek lies later in the song than
+    /// its numbering said (negative: earlier), found out since the last call; 0 when nothing
+    /// new is known. The sound itself goes on without a jump.
+    [[nodiscard]] std::int64_t takeCorrection() noexcept { return std::exchange(correction_, 0); }
 
 private:
     // Makes the index hold frame `frame` and a few after it, or be complete.
@@ -57,6 +69,17 @@ private:
     void restartAt(std::size_t frame);
     // Hands the next indexed frame to libmpg123; false when there is none.
     bool feedNext();
+    // Starts decoding at the frame estimated to lie at frame number `frame`; false when no
+    // run of frames shows near that place.
+    bool startEstimatedRun(std::size_t frame);
+    // Estimated run: hands the frame at runOffset_ to libmpg123; false at the end.
+    bool feedEstimated();
+    // Estimated run: once the index reaches the run, numbers it exactly and feeds from the
+    // index again.
+    void joinIndex();
+    // Reads the window so that it holds `bytes` bytes at `offset`; false when the file
+    // holds fewer there.
+    bool windowHolds(std::int64_t offset, std::size_t bytes);
     // Decodes the next frame into pending_; false at the end of the song.
     bool decodeNext();
     // The end of the song in decoded samples, when the index is complete.
@@ -77,6 +100,15 @@ private:
     std::size_t pendingAt_ = 0;    // samples of pending_ already used
     std::int64_t pendingStart_ = 0;  // decoded sample number of pending_[0]
     bool ended_ = false;
+    bool cutShort_ = false;        // a frame of the index lies beyond the file's end now
+    std::int64_t cutEnd_ = -1;     // ... so the song ends at this decoded sample
+
+    // An estimated run (after a seek beyond the index): frames are fed from runOffset_ on,
+    // numbered from an estimate until joinIndex() finds their place in the index.
+    bool estimated_ = false;
+    std::int64_t runOffset_ = 0;     // file offset of the next frame to feed
+    std::size_t runNumber_ = 0;      // its frame number as estimated
+    std::int64_t correction_ = 0;
 
     std::vector<std::uint8_t> window_;  // file bytes of the frames being fed
     std::int64_t windowStart_ = 0;

@@ -27,9 +27,10 @@ class Player {
 public:
     virtual ~Player();
 
-    /// Loads the file (stopping whatever played) so that its duration can be read at once.
-    /// Position 0, paused. Throws PlayerError when the file cannot be opened or holds no
-    /// audio; the instance then has no file.
+    /// Loads the file (stopping whatever played): position 0, paused. Returns at once, also
+    /// on slow storage: the file may be opened and read later, off the calling thread, so a
+    /// file that cannot be opened or holds no audio makes the next call that needs it throw
+    /// PlayerError. Until its head is read, duration() is a long provisional value.
     virtual void setFile(const std::string& path) = 0;
 
     /// Starts, or resumes from the position. Does nothing while playing or at the end of

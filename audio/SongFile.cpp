@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,24 +53,18 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
     return *this;
 }
 
-namespace {
-
-// Reads up to bytes.size() bytes at `offset`; with RWF_NOWAIT in `flags` it stops at the
-// first byte that is not in memory and clears `whole`.
-std::size_t readAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, int flags, bool& whole)
+std::size_t SongFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) const
 {
     std::size_t done = 0;
-    whole = true;
     while (done < bytes.size()) {
-        iovec part{bytes.data() + done, bytes.size() - done};
-        const ssize_t got = ::preadv2(fd, &part, 1, static_cast<off_t>(offset) + static_cast<off_t>(done), flags);
+        if (interrupt != nullptr && interrupt->load(std::memory_order_relaxed)) {
+            throw ReadInterrupted{};
+        }
+        const ssize_t got = source->readAt(file.get(), bytes.data() + done, bytes.size() - done,
+                                           static_cast<off_t>(offset) + static_cast<off_t>(done), 0);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
-            }
-            if (flags != 0 && (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
-                whole = false;  // not in memory, or the file system cannot tell
-                break;
             }
             throw PlayerError(std::string("cannot read the file: ") + std::strerror(errno));
         }
@@ -81,19 +74,6 @@ std::size_t readAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, i
         done += static_cast<std::size_t>(got);
     }
     return done;
-}
-
-}  // namespace
-
-std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes)
-{
-    bool whole = true;
-    return readAt(fd, offset, bytes, 0, whole);
-}
-
-std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, bool& whole)
-{
-    return readAt(fd, offset, bytes, RWF_NOWAIT, whole);
 }
 
 bool StartsTrailingTag(std::span<const std::uint8_t> bytes) noexcept
@@ -118,13 +98,14 @@ std::optional<EncoderInfo> ReadEncoderInfo(std::span<const std::uint8_t> frame) 
     return info;
 }
 
-SongFile SongFile::open(const std::string& path)
+SongFile SongFile::open(const std::string& path, FileSource& source)
 {
     SongFile song;
     song.path = path;
+    song.source = &source;
     // Non-blocking, so that opening a named pipe returns at once; the type is then read
     // from the open file itself, so nothing can be swapped in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = source.open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         fail(path, std::strerror(errno));
     }
@@ -140,20 +121,13 @@ SongFile SongFile::open(const std::string& path)
     return song;
 }
 
-double SongFile::guessedSeconds() const noexcept
+void SongFile::readHead()
 {
-    return static_cast<double>(size) * 8.0 / 128000.0;  // as if at 128 kbit/s
-}
-
-bool SongFile::readHead(HeadRead how)
-{
-    const int fd = file.get();
     std::vector<std::uint8_t> head(static_cast<std::size_t>(SearchBytes + RunCheckBytes));
     std::int64_t offset = 0;
     std::size_t got = 0;
-    bool whole = true;  // all that was asked for, or up to the end of the file
     for (int tags = 0; tags <= MaxLeadingTags; ++tags) {
-        got = how == HeadRead::Wait ? ReadAt(fd, offset, head) : ReadCachedAt(fd, offset, head, whole);
+        got = readAt(offset, head);
         const std::optional<std::uint64_t> tag = Id3v2TagLength(std::span<const std::uint8_t>(head.data(), got));
         if (!tag) {
             break;
@@ -194,10 +168,7 @@ bool SongFile::readHead(HeadRead how)
         estimatedSamples = std::max<std::int64_t>(
             0, frames * first->samples - (encoder.delay >= 0 ? encoder.delay + encoder.padding : 0));
         headRead = true;
-        return true;
-    }
-    if (!whole) {
-        return false;  // maybe further in, beyond what is in memory
+        return;
     }
     fail(path, "no MPEG audio found");
 }

@@ -2,19 +2,19 @@
 // its stream format, the encoder's delay and padding when an info frame gives them, and a
 // first estimate of its length.
 //
-// Opening never blocks (a named pipe or a device is refused from the open file's type).
-// The head is then read with one or two positioned reads: by the window thread when it is
-// in memory already (the start-up scan read it), else by the decode thread, so that no
-// call of the window thread waits for the disk. The whole file is read later by
-// FrameIndex on the decode thread.
-// Threading: the object is handed from the window thread to the decode thread.
+// Opening never blocks on the file's kind (a named pipe or a device is refused from the
+// open file's type), but it and every read may wait for the storage: only the decode
+// thread opens and reads a song (see Voice). The whole file is read later by FrameIndex.
+// Threading: one thread at a time; `interrupt` may be set from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "audio/FileSource.h"
 #include "audio/MpegFrame.h"
 
 namespace reduduz::audio {
@@ -42,26 +42,25 @@ struct EncoderInfo {
     int padding = 0;           ///< samples of padding at the end
 };
 
-/// How readHead() may read.
-enum class HeadRead {
-    Wait,         ///< from the disk if need be
-    FromMemory,   ///< only what the page cache holds; never waits for the disk
-};
-
 struct SongFile {
-    /// Opens `path` without blocking, so that a named pipe or a device cannot hang the
-    /// caller. Throws PlayerError when it cannot be opened or is no regular file.
-    static SongFile open(const std::string& path);
+    /// Opens `path` through `source` without blocking on its kind, so that a named pipe or
+    /// a device cannot hang the caller. Throws PlayerError when it cannot be opened or is
+    /// no regular file.
+    static SongFile open(const std::string& path, FileSource& source = SystemFiles());
 
-    /// Reads the head: the fields below. Returns false, having changed nothing, when `how`
-    /// is FromMemory and the part of the head that tells is not in memory. Throws PlayerError when the file
-    /// cannot be read or no run of MPEG audio frames begins near its start.
-    bool readHead(HeadRead how);
+    /// Reads the head: the fields below. Throws PlayerError when the file cannot be read or
+    /// no run of MPEG audio frames begins near its start, ReadInterrupted when asked to stop.
+    void readHead();
 
-    /// A length guess from the file size alone, for before the head is read.
-    [[nodiscard]] double guessedSeconds() const noexcept;
+    /// Reads `bytes.size()` bytes at `offset` (fewer at the end of the file); returns how
+    /// many. Throws PlayerError on a read error, and ReadInterrupted, before reading, once
+    /// `interrupt` is set.
+    std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> bytes) const;
 
     std::string path;
+    FileSource* source = &SystemFiles();
+    /// Set by another thread when the work that reads should stop at its next read.
+    const std::atomic<bool>* interrupt = nullptr;
     FileHandle file;
     std::int64_t size = 0;
     MpegFrame format;               ///< the first audio frame: the stream keeps its kind
@@ -71,14 +70,6 @@ struct SongFile {
     std::int64_t estimatedSamples = 0;  ///< a first guess of the length, before the full scan
     bool headRead = false;
 };
-
-/// Reads `bytes.size()` bytes at `offset` (fewer at the end of the file); returns how many.
-/// Throws PlayerError on a read error.
-std::size_t ReadAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes);
-
-/// The same from the page cache only: the bytes up to the first that is not in memory;
-/// `whole` tells whether that was all of them.
-std::size_t ReadCachedAt(int fd, std::int64_t offset, std::span<std::uint8_t> bytes, bool& whole);
 
 /// True when `bytes` begin a tag that may follow the last audio frame (ID3v1, APE,
 /// Lyrics3, an appended ID3v2).

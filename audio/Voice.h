@@ -3,18 +3,21 @@
 //
 // Threading:
 // - The Player operations run on the window thread. They never wait on decoding or on the
-//   disk: they post a request (a new file, a new place, no file) to the decode thread
+//   storage: they post a request (a new file, a new place) to the decode thread
 //   under a mutex that nobody holds for longer than a copy, and at most wait for a running
-//   mix pass to end (MixEpoch). setFile() reads the head of the file only when it is in
-//   memory; else the decode thread reads it, and a file found to hold no audio then makes
+//   mix pass to end (MixEpoch). setFile() does not even open the file: the decode thread
+//   opens it and reads its head, and a file that cannot be opened or holds no audio makes
 //   the next call that needs the file throw.
 // - The decode thread (FeedMode::Thread only) carries out requests, fills the ring, and
 //   meanwhile reads the rest of the file for its exact length; with nothing to do it
-//   sleeps on a Wake, woken by a request or by the mixer once the ring has room.
+//   sleeps on a Wake, woken by a request or by the mixer once the ring has room. A newer
+//   request, or the voice closing, cuts its work off before its next read, so slow storage
+//   delays neither the next request nor the end of the program by more than one read.
 // - mixInto() runs on the output's real-time thread: it reads the ring and atomics only;
 //   no lock, no allocation, no I/O.
-// - In FeedMode::Inline there is no decode thread: setFile() and feedFor() do the decode
-//   thread's work on the caller's thread, which is also the one that mixes (ManualOutput).
+// - In FeedMode::Inline there is no decode thread: the Player operations and feedFor() do
+//   the decode thread's work on the caller's thread, which is also the one that mixes
+//   (ManualOutput).
 //
 // Every request carries a new generation number. The ring holds the sound of one
 // generation; the mixer reads it only when that is the generation the window thread asked
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +43,7 @@
 
 namespace reduduz::audio {
 
+class FileSource;
 class Mp3Decoder;
 class Resampler;
 struct SongFile;
@@ -53,17 +58,24 @@ public:
     /// Gain changes, starts and stops are spread over this long.
     static constexpr double RampSeconds = 0.005;
 
+    /// Until the decode thread has read the head of a new file, duration() says this: long
+    /// enough that no caller takes the song for ended or near its end.
+    static constexpr double UnknownLengthSeconds = 24 * 3600.0;
+
     /// `started` is notified whenever the voice starts to play, for an output that sleeps
-    /// while nothing sounds.
-    Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started);
+    /// while nothing sounds. Files are opened and read through `files`, which outlives the
+    /// voice and its decode thread.
+    Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started, FileSource& files);
+    /// Ends the decode thread, waiting for it.
     ~Voice() override;
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 
-    // Player, window thread. Where the decode thread reads the head of a new file (it was
-    // not in memory), a file without audio is refused by the first call after that which
-    // needs the file, not by setFile() itself; until then duration() is a guess from the
-    // file size. A file with nothing decodable past its head stands at its end at once.
+    // Player, window thread. setFile() never throws: a file that cannot be opened or holds
+    // no audio is refused by the first call after the decode thread found out that needs
+    // the file (at once in FeedMode::Inline); until the head is read duration() is
+    // UnknownLengthSeconds. A file with nothing decodable past its head stands at its end
+    // at once.
     void setFile(const std::string& path) override;
     void play() override;
     void pause() override;
@@ -81,6 +93,15 @@ public:
     /// FeedMode::Inline: decodes until `frames` frames are ready (or the file ends).
     void feedFor(std::size_t frames);
 
+    /// Window thread: asks the decode thread to end, cutting off its work before its next
+    /// read. Returns at once.
+    void beginClose() noexcept;
+    /// Window thread, after beginClose(): waits for the decode thread until `deadline`.
+    /// Returns false when it is still inside one system call then (storage that does not
+    /// answer): the thread is left to end on its own, and the voice must then never be
+    /// destroyed (see Mixer).
+    bool finishClose(std::chrono::steady_clock::time_point deadline);
+
     /// Output thread: adds this voice's next out.size() / 2 frames to `out`. Returns
     /// whether the voice may still sound in the next pass (playing, or dying away).
     bool mixInto(std::span<float> out) noexcept;
@@ -88,11 +109,22 @@ public:
 private:
     enum class State : std::uint8_t { Halted, Playing };
 
+    // About a third of a second at 48 kHz: room for the decode thread to be late.
+    static constexpr std::size_t RingFrames = 16384;
+    // The mixer wakes the decode thread once this much of the ring is free: each wake-up
+    // decodes a good part of it, and a late one still has a sixth of a second.
+    static constexpr std::size_t RefillFrames = RingFrames / 2;
+    // Frames decoded and resampled per step.
+    static constexpr std::size_t DecodeChunkFrames = 4 * 1152;
+    // File bytes indexed per step while the decode thread has nothing else to do: one read,
+    // so that on slow storage the ring is not kept waiting for long.
+    static constexpr std::int64_t ScanStepBytes = 256 * 1024;
+
     // What the window thread asks the decode thread to do.
     struct Request {
-        std::unique_ptr<SongFile> song;  // a new file, or none
+        std::string path;                // a new file to open, when `newSong`
+        bool newSong = false;
         std::uint32_t songSerial = 0;    // ... and its serial number
-        bool unload = false;             // drop the file
         double seekSeconds = -1.0;       // a new place, or none
         std::uint32_t generation = 0;
         bool pending = false;
@@ -103,24 +135,27 @@ private:
         double seconds = 0.0;
         bool known = false;              // from the head at least
         bool exact = false;              // from every frame
-        bool failed = false;             // the file holds no audio: `why`
+        bool failed = false;             // the file cannot be played: `why`
         std::string why;
     };
 
     void requireFile() const;
     void halt();
-    void unload();
     void seekTo(double seconds);
     void post(Request request);
     void publishGains();
 
     // Decode thread (or the Inline caller).
     bool takeRequest();
+    [[nodiscard]] bool preparing() const noexcept { return opening_ != nullptr || seekPending_ >= 0.0; }
+    void prepare();
+    void fail(const std::string& why);
     bool workStep();
     [[nodiscard]] bool hasWork() noexcept;
     void feedChunk();
     void flushStaged() noexcept;
     void publishLength();
+    void publishShift();
     void decodeLoop();
 
     // Mixer thread: lets the sound sent up to frame `at` of `out` die away from there.
@@ -135,9 +170,10 @@ private:
     Wake& started_;
     FrameRing ring_;
 
+    FileSource& files_;
+
     // Window thread only.
     bool loaded_ = false;
-    double estimatedSeconds_ = 0.0;   // until the decode thread knows better
     std::uint32_t song_ = 0;          // serial number of the loaded file
     std::uint32_t generation_ = 0;    // of the last request
     double startSeconds_ = 0.0;       // where the ring's first frame begins in the song
@@ -147,16 +183,29 @@ private:
     // Window thread to decode thread.
     std::mutex requestMutex_;
     Request request_;
-    std::atomic<bool> requested_{false};  // request_ holds one not yet taken up
+    // request_ holds one not yet taken up, or the thread is to quit: the reads of the work
+    // under way stop (ReadInterrupted).
+    std::atomic<bool> requested_{false};
     Wake work_;                        // a request came, or the ring has room
     std::atomic<bool> quit_{false};
-    std::atomic<bool> sleeping_{false};  // the decode thread is about to wait on work_
+    // The decode thread is about to wait on work_ (1) or not (0). Both sides change or read
+    // it with read-modify-write operations only, see decodeLoop().
+    std::atomic<std::uint32_t> sleeping_{0};
+    std::atomic<bool> decodeEnded_{false};  // the decode thread has left its loop
 
     // Decode thread to window thread.
     mutable std::mutex lengthMutex_;
     Length length_;
+    // Seconds by which the sound of that generation lies later than its seek said: a seek by
+    // estimate, put right once the exact place is known.
+    struct Shift {
+        std::uint32_t generation = 0;
+        double seconds = 0.0;
+    } shift_;
 
     // Decode thread only.
+    std::unique_ptr<SongFile> opening_;   // a new file, opened or not, its head not yet read
+    double seekPending_ = -1.0;           // a place still to go to, or none
     std::unique_ptr<Mp3Decoder> decoder_;
     std::unique_ptr<Resampler> resampler_;
     int decoderRate_ = 0;

@@ -1,155 +1,34 @@
 #include "catalogue/Scan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "catalogue/DirectoryListing.h"
 #include "catalogue/Probe.h"
 #include "catalogue/ProbePool.h"
-#include "catalogue/TextOrder.h"
 
 namespace reduduz {
 namespace {
 
-enum class EntryKind : std::uint8_t { Skip, File, Directory };
-
-bool IsHidden(const char* name) noexcept { return name[0] == '.'; }
-
-// What a directory entry is, at the price of a stat only where readdir did not say. A link to
-// an ordinary file is a file; a dangling link is listed too (it fails to open and so lands among
-// the damaged files); links to directories are not followed.
-EntryKind KindOf(int directoryFd, const dirent& entry) noexcept
-{
-    struct stat status {};
-    switch (entry.d_type) {
-    case DT_REG:
-        return EntryKind::File;
-    case DT_DIR:
-        return EntryKind::Directory;
-    case DT_LNK:
-        if (::fstatat(directoryFd, entry.d_name, &status, 0) != 0)
-            return EntryKind::File;
-        return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Skip;
-    case DT_UNKNOWN:
-        if (::fstatat(directoryFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return EntryKind::Skip;  // gone since the listing
-        if (S_ISREG(status.st_mode))
-            return EntryKind::File;
-        if (S_ISDIR(status.st_mode))
-            return EntryKind::Directory;
-        if (S_ISLNK(status.st_mode)) {
-            if (::fstatat(directoryFd, entry.d_name, &status, 0) != 0)
-                return EntryKind::File;
-            return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Skip;
-        }
-        return EntryKind::Skip;
-    default:
-        return EntryKind::Skip;  // FIFOs, sockets, devices
-    }
-}
-
-// One listing of one directory: its files and subdirectories, each in name order ignoring case
-// (byte order between names that differ only in case). The names share one buffer, so a
-// directory of thousands of files costs a handful of allocations, not one per file.
-class DirectoryListing {
-public:
-    DirectoryListing() = default;
-    DirectoryListing(const DirectoryListing&) = delete;
-    DirectoryListing& operator=(const DirectoryListing&) = delete;
-    ~DirectoryListing() { Close(); }
-
-    // False when the path cannot be opened as a directory.
-    bool Open(const std::string& path)
-    {
-        Close();
-        path_ = path;
-        names_.clear();
-        files_.clear();
-        subdirectories_.clear();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        directory_ = ::fdopendir(fd);
-        if (directory_ == nullptr) {
-            ::close(fd);
-            return false;
-        }
-        while (const dirent* entry = ::readdir(directory_)) {
-            if (IsHidden(entry->d_name))
-                continue;
-            const EntryKind kind = KindOf(::dirfd(directory_), *entry);
-            if (kind == EntryKind::Skip)
-                continue;
-            const Name name{static_cast<std::uint32_t>(names_.size()),
-                            static_cast<std::uint32_t>(std::strlen(entry->d_name))};
-            names_.append(entry->d_name, name.size + 1);  // keeps the zero for openat
-            (kind == EntryKind::File ? files_ : subdirectories_).push_back(name);
-        }
-        Sort(files_);
-        Sort(subdirectories_);
-        return true;
-    }
-
-    void Close() noexcept
-    {
-        if (directory_ != nullptr)
-            ::closedir(directory_);
-        directory_ = nullptr;
-    }
-
-    [[nodiscard]] const std::string& Path() const noexcept { return path_; }
-    [[nodiscard]] int Fd() const noexcept { return ::dirfd(directory_); }
-    [[nodiscard]] std::size_t FileCount() const noexcept { return files_.size(); }
-    [[nodiscard]] const char* File(std::size_t i) const noexcept { return names_.data() + files_[i].offset; }
-    [[nodiscard]] std::string_view FileName(std::size_t i) const noexcept { return View(files_[i]); }
-
-    [[nodiscard]] std::vector<std::string> Subdirectories() const
-    {
-        std::vector<std::string> names;
-        names.reserve(subdirectories_.size());
-        for (const Name& name : subdirectories_)
-            names.emplace_back(View(name));
-        return names;
-    }
-
-private:
-    struct Name {
-        std::uint32_t offset;
-        std::uint32_t size;
-    };
-
-    [[nodiscard]] std::string_view View(const Name& name) const noexcept
-    {
-        return {names_.data() + name.offset, name.size};
-    }
-
-    void Sort(std::vector<Name>& names) const
-    {
-        std::sort(names.begin(), names.end(), [this](const Name& a, const Name& b) {
-            const std::string_view x = View(a);
-            const std::string_view y = View(b);
-            const int order = CompareIgnoringCase(x, y);
-            return order != 0 ? order < 0 : x < y;
-        });
-    }
-
-    DIR* directory_ = nullptr;
-    std::string path_;
-    std::string names_;
-    std::vector<Name> files_;
-    std::vector<Name> subdirectories_;
-};
+using scanning::Answers;
+using scanning::Clock;
+using scanning::DirectoryListing;
+using scanning::Noted;
 
 // The path of a directory list entry: from its fifth character on.
 std::string EntryPath(const std::string& entry)
@@ -165,17 +44,62 @@ void JoinPath(std::string& out, std::string_view directory, std::string_view nam
     out.append(name);
 }
 
-// Lists directories in walk order and hands their files to the probe pool, recording the results
-// in the same order. A directory stays open until the result of its last file is recorded, since
-// the helpers open its files relative to it.
+// Puts a probed file where the scan keeps it: the catalogue (up to its limit) or a problem list.
+void RecordInto(ScanTarget& target, const std::string& path, ProbeResult&& probed)
+{
+    ProblemLists& problems = target.problems;
+    switch (probed.outcome) {
+    case ProbeOutcome::Accepted: {
+        SongCatalogue& catalogue = target.catalogue;
+        if (catalogue.SongCount() >= MaxSongCount) {
+            ++catalogue.overflowCount;
+            return;
+        }
+        catalogue.songs.push_back(Song{std::move(probed.title), std::move(probed.artist),
+                                       probed.genreCode, path, 0, probed.lengthSeconds});
+        if (target.songAccepted)
+            target.songAccepted(catalogue.SongCount());
+        break;
+    }
+    case ProbeOutcome::Damaged:
+        problems.damagedFiles.push_back(path);
+        break;
+    case ProbeOutcome::Untagged:
+        problems.untaggedFiles.push_back(path);
+        break;
+    case ProbeOutcome::Id3v2:
+        problems.id3v2Files.push_back(path);
+        break;
+    case ProbeOutcome::ExtraData:
+        problems.extraDataFiles.push_back(path);
+        break;
+    case ProbeOutcome::NotAFile:
+        break;
+    }
+}
+
+// Where a Scanner hands each probed file, in walk order, with its path.
+using FoundFile = std::function<void(const std::string& path, ProbeResult&& probed)>;
+
+// How a scan reaches the storage: its directories, its probe, and where it notes answers.
+struct ScanSetup {
+    int helperThreads = 0;
+    HelperStart helperStart = HelperStart::WhenFilesWait;
+    ProbeOptions probeOptions;
+    OpenDirectoryCall openDirectory;
+    Answers* answers = nullptr;
+};
+
+// Lists directories in walk order and hands their files to the probe pool, passing the results
+// on in the same order. A directory stays open until the result of its last file is passed on,
+// since the helpers open its files relative to it.
 class Scanner {
 public:
-    // With its own choice of helpers the scan starts them only when the files come from the
-    // storage; a count that is given is started as files wait, warm cache or not.
-    Scanner(ScanTarget& target, int helperThreads)
-        : target_(target),
-          pool_(helperThreads, target.probeOptions,
-                target.probeThreads ? HelperStart::WhenFilesWait : HelperStart::WhenStorageWaits)
+    Scanner(const ScanSetup& setup, FoundFile found)
+        : found_(std::move(found)),
+          openDirectory_(setup.openDirectory),
+          answers_(setup.answers),
+          pool_(setup.helperThreads, setup.probeOptions, setup.helperStart)
     {
     }
 
@@ -184,7 +108,7 @@ public:
     bool ScanFiles(const std::string& directory, std::vector<std::string>* subdirectories)
     {
         std::unique_ptr<DirectoryListing> listing = SpareListing();
-        if (!listing->Open(directory)) {
+        if (!listing->Open(directory, openDirectory_, answers_)) {
             Recycle(std::move(listing));
             return false;
         }
@@ -204,7 +128,7 @@ public:
         return true;
     }
 
-    // Records every file handed in so far.
+    // Passes on every file handed in so far.
     void Finish()
     {
         while (!pool_.Empty())
@@ -224,9 +148,10 @@ private:
     void RecordOldest()
     {
         ProbeResult probed = pool_.TakeOldest();
+        Noted(answers_);
         DirectoryListing& listing = *probing_.front();
         JoinPath(path_, listing.Path(), listing.FileName(recorded_));
-        Record(std::move(probed));
+        found_(path_, std::move(probed));
         if (++recorded_ == listing.FileCount()) {
             recorded_ = 0;
             Recycle(std::move(probing_.front()));
@@ -244,46 +169,11 @@ private:
             spare_.push_back(std::move(listing));
     }
 
-    void Record(ProbeResult&& probed)
-    {
-        ProblemLists& problems = target_.problems;
-        switch (probed.outcome) {
-        case ProbeOutcome::Accepted:
-            Accept(std::move(probed));
-            break;
-        case ProbeOutcome::Damaged:
-            problems.damagedFiles.push_back(path_);
-            break;
-        case ProbeOutcome::Untagged:
-            problems.untaggedFiles.push_back(path_);
-            break;
-        case ProbeOutcome::Id3v2:
-            problems.id3v2Files.push_back(path_);
-            break;
-        case ProbeOutcome::ExtraData:
-            problems.extraDataFiles.push_back(path_);
-            break;
-        case ProbeOutcome::NotAFile:
-            break;
-        }
-    }
-
-    void Accept(ProbeResult&& probed)
-    {
-        SongCatalogue& catalogue = target_.catalogue;
-        if (catalogue.SongCount() >= MaxSongCount) {
-            ++catalogue.overflowCount;
-            return;
-        }
-        catalogue.songs.push_back(Song{std::move(probed.title), std::move(probed.artist),
-                                       probed.genreCode, path_, 0, probed.lengthSeconds});
-        if (target_.songAccepted)
-            target_.songAccepted(catalogue.SongCount());
-    }
-
-    ScanTarget& target_;
+    FoundFile found_;
+    OpenDirectoryCall openDirectory_;
+    Answers* answers_;
     // Directories with files in the pool, in walk order; the first holds the oldest file, of
-    // which `recorded_` files are recorded.
+    // which `recorded_` files are passed on.
     std::deque<std::unique_ptr<DirectoryListing>> probing_;
     std::size_t recorded_ = 0;
     std::vector<std::unique_ptr<DirectoryListing>> spare_;  // closed, see Recycle
@@ -316,9 +206,20 @@ int ChosenProbeThreads(const std::string& path) noexcept
     }
 }
 
-int ProbeThreadsFor(const ScanTarget& target, const std::string& path) noexcept
+// The setup for a scan of `path` into `target`. With its own choice of helpers the scan starts
+// them only when the files come from the storage; a count that is given is started as files
+// wait, warm cache or not.
+ScanSetup SetupFor(const ScanTarget& target, const std::string& path, Answers* answers = nullptr)
 {
-    return target.probeThreads ? std::max(*target.probeThreads, 0) : ChosenProbeThreads(path);
+    return ScanSetup{target.probeThreads ? std::max(*target.probeThreads, 0) : ChosenProbeThreads(path),
+                     target.probeThreads ? HelperStart::WhenFilesWait : HelperStart::WhenStorageWaits,
+                     target.probeOptions, target.openDirectory, answers};
+}
+
+// Hands each found file straight to the target.
+FoundFile RecordingInto(ScanTarget& target)
+{
+    return [&target](const std::string& path, ProbeResult&& probed) { RecordInto(target, path, std::move(probed)); };
 }
 
 void Walk(Scanner& scanner, const std::string& root)
@@ -371,35 +272,186 @@ bool PathExists(const std::string& path) noexcept
 
 void ScanDirectory(const std::string& directory, ScanTarget& target)
 {
-    Scanner scanner(target, ProbeThreadsFor(target, directory));
+    Scanner scanner(SetupFor(target, directory), RecordingInto(target));
     scanner.ScanFiles(directory, nullptr);
     scanner.Finish();
 }
 
 void WalkDirectoryTree(const std::string& root, ScanTarget& target)
 {
-    Scanner scanner(target, ProbeThreadsFor(target, root));
+    Scanner scanner(SetupFor(target, root), RecordingInto(target));
     Walk(scanner, root);
     scanner.Finish();
 }
 
 void ScanDirectoryListEntry(const std::string& entry, ScanTarget& target)
 {
-    Scanner scanner(target, ProbeThreadsFor(target, EntryPath(entry)));
+    Scanner scanner(SetupFor(target, EntryPath(entry)), RecordingInto(target));
     ScanEntry(scanner, entry);
     scanner.Finish();
 }
 
-void ScanDirectoryList(const DirectoryList& directories, ScanTarget& target)
+namespace {
+
+// One entry of the directory list scanned on a thread of its own, shared by that thread and the
+// one that waits for it; whichever ends last frees it.
+struct EntryScan {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, ProbeResult>> found;  // not yet recorded
+    bool done = false;
+    std::exception_ptr error;
+    std::atomic<bool> abandoned{false};
+    Answers answers;
+};
+
+// Thrown on the entry's thread once nobody waits for it any more.
+struct ScanAbandoned {};
+
+void RunEntryScan(const std::shared_ptr<EntryScan>& scan, const std::string& entry, const ScanSetup& base,
+                  std::optional<int> probeThreads)
 {
-    // One pool for the whole list, as large as the slowest storage on it asks for.
-    int threads = 0;
-    for (const std::string& entry : directories.entries)
-        threads = std::max(threads, ProbeThreadsFor(target, EntryPath(entry)));
-    Scanner scanner(target, threads);
-    for (const std::string& entry : directories.entries)
+    try {
+        ScanSetup setup = base;
+        const std::string path = EntryPath(entry);
+        if (!probeThreads)
+            setup.helperThreads = ChosenProbeThreads(path);  // asks the storage: on this thread
+        scan->answers.Note();
+        Scanner scanner(setup, [&scan](const std::string& found, ProbeResult&& probed) {
+            if (scan->abandoned.load())
+                throw ScanAbandoned{};
+            const std::lock_guard lock(scan->mutex);
+            scan->found.emplace_back(found, std::move(probed));
+            if (scan->found.size() == 1)
+                scan->changed.notify_one();
+        });
         ScanEntry(scanner, entry);
-    scanner.Finish();
+        scanner.Finish();
+    } catch (const ScanAbandoned&) {
+    } catch (...) {
+        const std::lock_guard lock(scan->mutex);
+        scan->error = std::current_exception();
+    }
+    const std::lock_guard lock(scan->mutex);
+    scan->done = true;
+    scan->changed.notify_one();
+}
+
+// What the target held before an entry, so that the entry can be taken out again.
+struct TargetSizes {
+    explicit TargetSizes(const ScanTarget& target)
+        : songs(target.catalogue.songs.size()),
+          overflow(target.catalogue.overflowCount),
+          damaged(target.problems.damagedFiles.size()),
+          untagged(target.problems.untaggedFiles.size()),
+          id3v2(target.problems.id3v2Files.size()),
+          extraData(target.problems.extraDataFiles.size())
+    {
+    }
+
+    void RestoreIn(ScanTarget& target) const
+    {
+        target.catalogue.songs.resize(songs);
+        target.catalogue.overflowCount = overflow;
+        target.problems.damagedFiles.resize(damaged);
+        target.problems.untaggedFiles.resize(untagged);
+        target.problems.id3v2Files.resize(id3v2);
+        target.problems.extraDataFiles.resize(extraData);
+    }
+
+    std::size_t songs;
+    int overflow;
+    std::size_t damaged, untagged, id3v2, extraData;
+};
+
+// Scans one entry on its own thread and records what it finds here, as it comes. Returns false,
+// with nothing of the entry left in the target, when its storage stays silent for the limit;
+// its thread is then left to end whenever the storage answers.
+bool ScanEntryWatched(const std::string& entry, ScanTarget& target)
+{
+    const TargetSizes before(target);
+    auto scan = std::make_shared<EntryScan>();
+    std::thread worker([scan, entry, setup = SetupFor(target, "", &scan->answers), threads = target.probeThreads] {
+        RunEntryScan(scan, entry, setup, threads);
+    });
+    const auto leave = [&] {
+        scan->abandoned.store(true);
+        worker.detach();
+    };
+    std::vector<std::pair<std::string, ProbeResult>> batch;
+    bool told = false;  // the waiting was reported for the current silence
+    std::unique_lock lock(scan->mutex);
+    while (!scan->done || !scan->found.empty()) {
+        if (!scan->found.empty()) {
+            batch.swap(scan->found);
+            lock.unlock();
+            try {
+                for (auto& [path, probed] : batch)
+                    RecordInto(target, path, std::move(probed));
+            } catch (...) {
+                leave();
+                throw;
+            }
+            batch.clear();
+            lock.lock();
+            continue;
+        }
+        const Clock::time_point last = scan->answers.Last();
+        const Clock::time_point now = Clock::now();
+        if (now - last >= target.silentFolderLimit) {
+            lock.unlock();
+            leave();
+            before.RestoreIn(target);
+            return false;
+        }
+        if (now - last < target.waitingShownAfter) {
+            told = false;
+        } else if (!told && target.waitingFor) {
+            told = true;
+            lock.unlock();
+            try {
+                target.waitingFor(EntryPath(entry));
+            } catch (...) {
+                leave();
+                throw;
+            }
+            lock.lock();
+            continue;
+        }
+        scan->changed.wait_until(lock, last + (told ? target.silentFolderLimit : std::min(target.waitingShownAfter, target.silentFolderLimit)));
+    }
+    lock.unlock();
+    worker.join();
+    if (scan->error)
+        std::rethrow_exception(scan->error);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ScanDirectoryList(const DirectoryList& directories, ScanTarget& target)
+{
+    std::vector<std::string> silent;
+    for (const std::string& entry : directories.entries) {
+        if (!ScanEntryWatched(entry, target))
+            silent.push_back(EntryPath(entry));
+    }
+    return silent;
+}
+
+std::string WaitingForFolderText(const std::string& folder, int songCount)
+{
+    return "                 waiting for " + folder + "... ( " + std::to_string(songCount) + " )";
+}
+
+std::string SilentFoldersText(const std::vector<std::string>& folders)
+{
+    std::string text = folders.size() == 1 ? "This music folder did not answer, so its songs are not listed this time:\n"
+                                           : "These music folders did not answer, so their songs are not listed this time:\n";
+    for (const std::string& folder : folders)
+        text += "\n" + folder;
+    text += "\n\nThe next start tries again.";
+    return text;
 }
 
 }  // namespace reduduz

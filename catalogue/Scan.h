@@ -13,9 +13,11 @@
 // probe of one file after the other. Each call returns once all its files are recorded.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/Probe.h"
 #include "catalogue/SongCatalogue.h"
@@ -27,6 +29,16 @@ namespace reduduz {
 /// shows ScanningProgressText(songCount) from it, painting at most once per frame.
 using SongAcceptedCallback = std::function<void(int songCount)>;
 
+/// Opens a directory for listing as ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) does (the
+/// default when empty); tests stand in slow or silent storage with it. It must stay callable
+/// as long as a scan left behind may still run (see ScanDirectoryList).
+using OpenDirectoryCall = std::function<int(const std::string& path)>;
+
+/// A music folder whose storage has not answered for this long is left out of the scan.
+inline constexpr std::chrono::seconds kSilentFolderLimit{15};
+/// After this long without an answer the scan says which folder it waits for.
+inline constexpr std::chrono::seconds kWaitingShownAfter{2};
+
 /// Where a scan puts what it finds.
 struct ScanTarget {
     SongCatalogue& catalogue;
@@ -36,6 +48,13 @@ struct ScanTarget {
     /// the calling thread in turn. Unset, the scan chooses from the storage it walks.
     std::optional<int> probeThreads = std::nullopt;
     ProbeOptions probeOptions = {};  ///< what the probe accepts (the `Read-ID3v2` setting)
+    OpenDirectoryCall openDirectory = {};
+    /// ScanDirectoryList: how long a folder may stay silent before it is left out.
+    std::chrono::milliseconds silentFolderLimit = kSilentFolderLimit;
+    /// ScanDirectoryList, on the calling thread: the folder (the entry's path) has not answered
+    /// for `waitingShownAfter`; called once per such silence.
+    std::chrono::milliseconds waitingShownAfter = kWaitingShownAfter;
+    std::function<void(const std::string& folder)> waitingFor = {};
 };
 
 /// "                 scanning songs...please wait... ( 12 )" for 12 songs.
@@ -57,7 +76,18 @@ void WalkDirectoryTree(const std::string& root, ScanTarget& target);
 /// three characters) scans that directory alone, anything else walks its whole tree.
 void ScanDirectoryListEntry(const std::string& entry, ScanTarget& target);
 
-/// Every entry of the list, in list order.
-void ScanDirectoryList(const DirectoryList& directories, ScanTarget& target);
+/// Every entry of the list, in list order, each scanned on a thread of its own while the calling
+/// thread records what it finds (so the results are those of ScanDirectoryListEntry). An entry
+/// whose storage does not answer for `silentFolderLimit` is left out - nothing of it stays in
+/// the target - and its thread is left behind until the storage answers, so nothing waits for
+/// it, not even the end of the program. A folder that answers slowly but steadily is scanned
+/// whole. Returns the paths of the entries left out, in list order.
+std::vector<std::string> ScanDirectoryList(const DirectoryList& directories, ScanTarget& target);
+
+/// The progress line while the scan waits for a folder that has not answered for a while.
+[[nodiscard]] std::string WaitingForFolderText(const std::string& folder, int songCount);
+
+/// The message after the start-up about the folders that did not answer.
+[[nodiscard]] std::string SilentFoldersText(const std::vector<std::string>& folders);
 
 }  // namespace reduduz

@@ -86,6 +86,10 @@ void Startup::Run()
         context_.messages.Show(SongLimitText(library.catalogue.overflowCount), kApplicationTitle,
                                MessageIcon::Exclamation, MessageButtons::Ok);
     }
+    if (!silentFolders_.empty()) {
+        context_.messages.Show(SilentFoldersText(silentFolders_), kApplicationTitle, MessageIcon::Exclamation,
+                               MessageButtons::Ok);
+    }
 
     if (finished_) {
         finished_();
@@ -100,19 +104,23 @@ void Startup::ScanMusic()
     ElementRef progress = context_.box.GetScreen()("auswahl", 8);
     EventPump& pump = context_.box.Pump();
     FrameThrottle throttle;
-    int accepted = 0;
-    ScanTarget target{context_.library.catalogue, context_.library.problems,
+    SongCatalogue& catalogue = context_.library.catalogue;
+    ScanTarget target{catalogue, context_.library.problems,
                       [&](int songCount) {
-                          accepted = songCount;
                           if (throttle.Due()) {
                               progress.SetCaption(ScanningProgressText(songCount));
                               pump.PaintPending();
                           }
                       }};
     target.probeOptions.readId3v2 = context_.library.settings.readId3v2 == 1;
-    ScanDirectoryList(context_.library.directories, target);
-    if (accepted > 0) {
-        progress.SetCaption(ScanningProgressText(accepted));
+    target.waitingFor = [&](const std::string& folder) {
+        progress.SetCaption(WaitingForFolderText(folder, catalogue.SongCount()));
+        pump.PaintPending();
+    };
+    const int before = catalogue.SongCount();
+    silentFolders_ = ScanDirectoryList(context_.library.directories, target);
+    if (catalogue.SongCount() > before) {
+        progress.SetCaption(ScanningProgressText(catalogue.SongCount()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "catalogue/Library.h"
 #include "settings/DataLocation.h"
@@ -60,6 +61,7 @@ private:
     bool started_ = false;  ///< an activation while the sequence runs must not start it again
     bool done_ = false;
     std::function<void()> finished_;
+    std::vector<std::string> silentFolders_;  ///< left out of this start: they did not answer
 };
 
 }  // namespace reduduz

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const std::vector<float> decoded = referenceDecode(path);
     const reduduz::audio::SongFile head = [&] {
         reduduz::audio::SongFile song = reduduz::audio::SongFile::open(path);
-        song.readHead(reduduz::audio::HeadRead::Wait);
+        song.readHead();
         return song;
     }();
     const int rate = head.format.rate;

@@ -113,7 +113,8 @@ TEST_F(DamagedFiles, PcmWithAFrameHeaderAtItsHeadIsRefused)
     bytes.insert(bytes.end(), noise.begin(), noise.end());
     const std::string path = dir_.file("recording.mp3");
     writeFile(path, bytes);
-    EXPECT_THROW(player(0).setFile(path), PlayerError);
+    player(0).setFile(path);
+    EXPECT_THROW(player(0).play(), PlayerError);
 }
 
 // A file whose encoder header counts more frames than it holds (a cut-short download)

@@ -377,6 +377,7 @@ std::vector<std::uint8_t> onlyTag()
     return tag;
 }
 
+// The old song stops at setFile() all the same.
 class BadFiles : public ManualRig, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BadFiles, AreAPlayerErrorAndLeaveNoFileLoaded)
@@ -390,7 +391,8 @@ TEST_P(BadFiles, AreAPlayerErrorAndLeaveNoFileLoaded)
     p.setFile(toneFile("good.mp3", {.rate = 44100, .channels = 2, .frames = 4410}));
     p.play();
 
-    EXPECT_THROW(p.setFile(path), PlayerError);
+    // Found out on the decoding side: the next call that needs the file refuses it.
+    EXPECT_NO_THROW(p.setFile(path));
     EXPECT_THROW(p.play(), PlayerError);
     EXPECT_THROW((void)p.duration(), PlayerError);
     EXPECT_THROW((void)p.position(), PlayerError);
@@ -410,7 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlayerFiles, ADirectoryIsAPlayerError)
 {
-    EXPECT_THROW(player(1).setFile(dir_.file("")), PlayerError);
+    player(1).setFile(dir_.file(""));
+    EXPECT_THROW((void)player(1).duration(), PlayerError);
 }
 
 TEST_F(PlayerFiles, AnInstanceWithoutAFileCannotBeReadOrPlayed)
@@ -484,11 +487,11 @@ TEST_P(Damaged, IsRefusedOrPlaysToItsEnd)
     const std::string path = dir_.file("damaged.mp3");
     writeFile(path, GetParam().make(good));
     Player& p = player(0);
+    p.setFile(path);
     if (GetParam().outcome == Outcome::Refused) {
-        EXPECT_THROW(p.setFile(path), PlayerError);
+        EXPECT_THROW(p.play(), PlayerError);
         return;
     }
-    p.setFile(path);
     EXPECT_GT(p.duration(), 0.0);
     if (GetParam().duration != 0.0) {
         EXPECT_EQ(p.duration(), GetParam().duration);

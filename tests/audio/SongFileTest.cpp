@@ -63,7 +63,7 @@ TEST(SongFile, FindsTheInfoFrameAndTheAudioBehindIt)
         testing::writeFile(dir.file("song.mp3"), file);
 
         SongFile song = SongFile::open(dir.file("song.mp3"));
-        ASSERT_TRUE(song.readHead(HeadRead::Wait));
+        song.readHead();
         const std::optional<MpegFrame> first = ReadMpegFrame(audio);
         ASSERT_TRUE(first.has_value());
         EXPECT_EQ(first->crc, c.checkWords);

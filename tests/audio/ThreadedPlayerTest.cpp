@@ -108,15 +108,30 @@ TEST_F(Threaded, WindowThreadReadsOnlyTheHeadOfALongFile)
     EXPECT_EQ(p.duration(), 2.0);
 }
 
+// Whether `p` refuses its file (a PlayerError from a call that needs the file).
+bool refuses(const Player& p)
+{
+    try {
+        (void)p.duration();
+        return false;
+    } catch (const PlayerError&) {
+        return true;
+    }
+}
+
 // Only regular files are opened: a pipe nobody writes to, or a device, would never end.
+// setFile() returns at once; the decode thread finds out, and the next call refuses.
 TEST_F(Threaded, SpecialFilesAreAPlayerError)
 {
     const std::string fifo = dir_.file("pipe.mp3");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string zero = dir_.file("zero.mp3");
     ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    Player& p = system_.player(0);
     for (const std::string& path : {fifo, zero, dir_.file("")}) {
-        EXPECT_THROW(system_.player(0).setFile(path), PlayerError) << path;
+        EXPECT_NO_THROW(p.setFile(path)) << path;
+        EXPECT_TRUE(eventually([&] { return refuses(p); })) << path;
+        EXPECT_THROW(p.play(), PlayerError) << path;
     }
 }
 
@@ -139,21 +154,8 @@ TEST_F(Threaded, FileWithoutAudioIsRefusedAlsoWhenItsHeadComesFromTheDisk)
     writeFile(text, std::vector<std::uint8_t>(200'000, 'x'));
     dropFromCache(text);
     Player& p = system_.player(0);
-    const auto refused = [&] {
-        try {
-            (void)p.duration();
-            return false;
-        } catch (const PlayerError&) {
-            return true;
-        }
-    };
-    bool atOnce = false;
-    try {
-        p.setFile(text);
-    } catch (const PlayerError&) {
-        atOnce = true;
-    }
-    EXPECT_TRUE(atOnce || eventually(refused));
+    p.setFile(text);
+    EXPECT_TRUE(eventually([&] { return refuses(p); }));
     EXPECT_THROW(p.play(), PlayerError);
     EXPECT_THROW(p.setPosition(1.0), PlayerError);
     EXPECT_NO_THROW(p.stop());
@@ -162,7 +164,7 @@ TEST_F(Threaded, FileWithoutAudioIsRefusedAlsoWhenItsHeadComesFromTheDisk)
     writeFile(song, encodeTone({.rate = 32000, .channels = 1, .frames = 32000}));
     dropFromCache(song);
     p.setFile(song);
-    EXPECT_TRUE(eventually([&] { return !refused() && p.duration() == 1.0; }));
+    EXPECT_TRUE(eventually([&] { return !refuses(p) && p.duration() == 1.0; }));
 }
 
 struct IdleCase {

@@ -1,0 +1,237 @@
+// Voice: the decode thread (or, in FeedMode::Inline, the caller standing in for it):
+// requests, decoding into the ring, and the reading of the whole file for its length.
+#include <algorithm>
+#include <cmath>
+
+#include "audio/FileSource.h"
+#include "audio/Mp3Decoder.h"
+#include "audio/Resampler.h"
+#include "audio/SongFile.h"
+#include "audio/Voice.h"
+
+namespace reduduz::audio {
+
+bool Voice::takeRequest()
+{
+    Request request;
+    {
+        const std::lock_guard lock(requestMutex_);
+        if (!request_.pending) {
+            return false;
+        }
+        std::swap(request, request_);
+        requested_.store(quit_.load());
+    }
+    if (request.newSong) {
+        decoder_.reset();  // the old file closes first
+        decoderSong_ = request.songSerial;
+        opening_ = std::make_unique<SongFile>();
+        opening_->path = std::move(request.path);
+    }
+    if (request.seekSeconds >= 0.0) {
+        seekPending_ = request.seekSeconds;
+    }
+    if (resampler_) {
+        resampler_->reset();
+    }
+    staged_.clear();
+    stagedAt_ = 0;
+    decoderDone_ = !decoder_ && !opening_;
+    ring_.reset();
+    fed_.store(decoderDone_);
+    ringHolds_.store(request.generation, std::memory_order_release);
+    return true;
+}
+
+void Voice::prepare()
+{
+    try {
+        if (opening_) {
+            if (opening_->file.get() < 0) {
+                *opening_ = SongFile::open(opening_->path, files_);
+                opening_->interrupt = &requested_;
+            }
+            opening_->readHead();
+            decoder_ = std::make_unique<Mp3Decoder>(std::move(*opening_));
+            opening_.reset();
+            if (!resampler_ || decoderRate_ != decoder_->rate()) {
+                decoderRate_ = decoder_->rate();
+                resampler_ = std::make_unique<Resampler>(decoderRate_, outputRate_);
+            }
+            publishLength();
+        }
+    } catch (const ReadInterrupted&) {
+        return;  // the request that came is taken up first; the file stays open
+    } catch (const PlayerError& error) {
+        fail(error.what());
+        return;
+    } catch (const std::exception& error) {
+        fail(error.what());
+        return;
+    }
+    try {
+        if (decoder_ && seekPending_ >= 0.0) {
+            decoder_->seek(std::llround(seekPending_ * decoder_->rate()));
+        }
+        seekPending_ = -1.0;
+    } catch (const ReadInterrupted&) {
+        return;  // tried again after the request that came, unless that is a new place
+    } catch (const std::exception&) {
+        seekPending_ = -1.0;
+        decoder_.reset();  // nothing more can be read: the song ends here
+        decoderDone_ = true;
+        fed_.store(true, std::memory_order_release);
+    }
+}
+
+void Voice::fail(const std::string& why)
+{
+    decoder_.reset();
+    opening_.reset();
+    seekPending_ = -1.0;
+    decoderDone_ = true;
+    fed_.store(true, std::memory_order_release);
+    const std::lock_guard lock(lengthMutex_);
+    length_ = Length{.song = decoderSong_, .failed = true, .why = why};
+}
+
+void Voice::publishLength()
+{
+    if (!decoder_) {
+        return;
+    }
+    const double seconds = static_cast<double>(decoder_->lengthFrames()) / decoder_->rate();
+    const std::lock_guard lock(lengthMutex_);
+    length_ = Length{.song = decoderSong_, .seconds = seconds, .known = true, .exact = decoder_->lengthKnown(), .failed = false, .why = {}};
+}
+
+void Voice::publishShift()
+{
+    const std::int64_t samples = decoder_->takeCorrection();
+    if (samples == 0) {
+        return;
+    }
+    const std::uint32_t generation = ringHolds_.load(std::memory_order_relaxed);
+    const std::lock_guard lock(lengthMutex_);
+    if (shift_.generation != generation) {
+        shift_ = Shift{generation, 0.0};
+    }
+    shift_.seconds += static_cast<double>(samples) / decoder_->rate();
+}
+
+void Voice::flushStaged() noexcept
+{
+    while (stagedAt_ < staged_.size()) {
+        const std::span<float> space = ring_.writable();
+        if (space.empty()) {
+            return;
+        }
+        const std::size_t n = std::min(space.size(), staged_.size() - stagedAt_);
+        std::copy_n(staged_.begin() + static_cast<std::ptrdiff_t>(stagedAt_), n, space.begin());
+        ring_.commitWrite(n / 2);
+        stagedAt_ += n;
+    }
+}
+
+void Voice::feedChunk()
+{
+    flushStaged();
+    if (stagedAt_ < staged_.size() || fed_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    staged_.clear();
+    stagedAt_ = 0;
+    if (!decoderDone_) {
+        std::size_t frames = 0;
+        try {
+            frames = decoder_->read(decodeBuffer_);
+        } catch (const ReadInterrupted&) {
+            return;  // a new place or file follows: what was read here is not wanted
+        } catch (const std::exception&) {
+            frames = 0;  // a read error: the song ends here
+        }
+        publishShift();
+        if (frames == 0) {
+            decoderDone_ = true;
+            resampler_->finish(staged_);
+            publishLength();
+        } else {
+            resampler_->process(std::span<const float>(decodeBuffer_.data(), frames * 2), staged_);
+        }
+    }
+    flushStaged();
+    if (decoderDone_ && stagedAt_ == staged_.size()) {
+        fed_.store(true, std::memory_order_release);
+    }
+}
+
+bool Voice::workStep()
+{
+    if (takeRequest()) {
+        return true;
+    }
+    if (preparing()) {
+        prepare();
+        return true;
+    }
+    if (!decoder_) {
+        return false;
+    }
+    if (!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) {
+        // Fill the ring up, not just past the mark: decode on while all of it fits.
+        do {
+            feedChunk();
+        } while (!fed_.load(std::memory_order_relaxed) && stagedAt_ == staged_.size() && !requested_.load());
+        return true;
+    }
+    if (!decoder_->lengthKnown()) {
+        try {
+            decoder_->scan(ScanStepBytes);
+        } catch (const ReadInterrupted&) {
+            return true;
+        } catch (const std::exception&) {
+        }
+        publishLength();
+        return true;
+    }
+    return false;
+}
+
+bool Voice::hasWork() noexcept
+{
+    if (requested_.load() || preparing()) {
+        return true;
+    }
+    return decoder_ && ((!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) ||
+                        !decoder_->lengthKnown());
+}
+
+void Voice::decodeLoop()
+{
+    while (!quit_.load()) {
+        const std::uint32_t seen = work_.seen();
+        if (workStep()) {
+            continue;
+        }
+        // Tell the mixer before the last look. Its read of sleeping_ is a read-modify-write
+        // too, so the two are ordered one way or the other: either it sees us asleep and
+        // wakes us, or our exchange reads from its operation and we see the room it made.
+        sleeping_.exchange(1, std::memory_order_acq_rel);
+        if (!hasWork() && !quit_.load()) {
+            work_.wait(seen);
+        }
+        sleeping_.exchange(0, std::memory_order_acq_rel);
+    }
+    decodeEnded_.store(true);
+}
+
+void Voice::feedFor(std::size_t frames)
+{
+    takeRequest();
+    prepare();
+    while (decoder_ && !fed_.load(std::memory_order_relaxed) && ring_.availableFrames() < frames) {
+        feedChunk();
+    }
+}
+
+}  // namespace reduduz::audio
