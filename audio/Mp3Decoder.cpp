@@ -8,6 +8,7 @@
 
 #include "audio/FrameRun.h"
 #include "audio/Player.h"
+#include "catalogue/EncoderHeader.h"
 
 namespace reduduz::audio {
 
@@ -137,11 +138,7 @@ void Mp3Decoder::seek(std::int64_t frame)
     const auto target = static_cast<std::size_t>(wanted_ / samplesPerFrame_);
     if (!index_.complete() && target > index_.size() + IndexLead) {
         const std::int64_t reached = index_.size() == 0 ? song_.audioStart : index_[index_.size() - 1].offset;
-        const std::int64_t total = song_.encoder.frames > 0 ? song_.encoder.frames
-                                                            : std::max<std::int64_t>(1, song_.estimatedSamples / samplesPerFrame_);
-        const double meanBytes = static_cast<double>(song_.size - song_.audioStart) / static_cast<double>(total);
-        const std::int64_t guess = song_.audioStart + static_cast<std::int64_t>(meanBytes * static_cast<double>(target));
-        if (guess - reached > EstimateBeyondBytes && startEstimatedRun(target)) {
+        if (estimatedOffset(target) - reached > EstimateBeyondBytes && startEstimatedRun(target)) {
             return;
         }
     }
@@ -174,13 +171,26 @@ bool Mp3Decoder::windowHolds(std::int64_t offset, std::size_t bytes)
     return offset + static_cast<std::int64_t>(bytes) <= windowStart_ + static_cast<std::int64_t>(windowFill_);
 }
 
+std::int64_t Mp3Decoder::estimatedOffset(std::size_t frame) const
+{
+    const std::int64_t total = song_.encoder.frames > 0 ? song_.encoder.frames
+                                                        : std::max<std::int64_t>(1, song_.estimatedSamples / samplesPerFrame_);
+    const double share = static_cast<double>(frame) / static_cast<double>(total);
+    const std::int64_t audioBytes = song_.size - song_.audioStart;
+    // A VBR file's frames differ in size: its seek table knows better than the mean.
+    if (song_.encoder.seekTable) {
+        if (const std::optional<double> byteShare = SeekTableByteShare(*song_.encoder.seekTable, share)) {
+            const std::int64_t stream = song_.encoder.bytes > 0 ? std::min(song_.encoder.bytes, audioBytes) : audioBytes;
+            return song_.audioStart + static_cast<std::int64_t>(*byteShare * static_cast<double>(stream));
+        }
+    }
+    return song_.audioStart + static_cast<std::int64_t>(share * static_cast<double>(audioBytes));
+}
+
 bool Mp3Decoder::startEstimatedRun(std::size_t target)
 {
     const std::size_t first = target > EstimateLeadFrames ? target - EstimateLeadFrames : 0;
-    const std::int64_t total = song_.encoder.frames > 0 ? song_.encoder.frames
-                                                        : std::max<std::int64_t>(1, song_.estimatedSamples / samplesPerFrame_);
-    const double share = static_cast<double>(first) / static_cast<double>(total);
-    const std::int64_t at = song_.audioStart + static_cast<std::int64_t>(share * static_cast<double>(song_.size - song_.audioStart));
+    const std::int64_t at = estimatedOffset(first);
     windowHolds(at, RunCheckBytes);
     const std::span<const std::uint8_t> bytes(window_.data() + (at - windowStart_),
                                               windowFill_ - static_cast<std::size_t>(at - windowStart_));

@@ -72,6 +72,9 @@ private:
     // Starts decoding at the frame estimated to lie at frame number `frame`; false when no
     // run of frames shows near that place.
     bool startEstimatedRun(std::size_t frame);
+    // Where frame number `frame` is estimated to begin in the file: by the encoder's seek
+    // table when there is one, else by the mean frame size.
+    [[nodiscard]] std::int64_t estimatedOffset(std::size_t frame) const;
     // Estimated run: hands the frame at runOffset_ to libmpg123; false at the end.
     bool feedEstimated();
     // Estimated run: once the index reaches the run, numbers it exactly and feeds from the

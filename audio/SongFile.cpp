@@ -95,6 +95,8 @@ std::optional<EncoderInfo> ReadEncoderInfo(std::span<const std::uint8_t> frame) 
     info.frames = header->frames != 0 ? std::int64_t{header->frames} : -1;
     info.delay = header->delay;
     info.padding = header->padding;
+    info.bytes = header->bytes;
+    info.seekTable = header->seekTable;
     return info;
 }
 

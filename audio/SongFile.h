@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +41,9 @@ struct EncoderInfo {
     std::int64_t frames = -1;  ///< audio frames of the whole stream, -1 when not given
     int delay = -1;            ///< encoder delay in samples, -1 when not given
     int padding = 0;           ///< samples of padding at the end
+    std::int64_t bytes = 0;    ///< bytes of the stream from the info frame on, 0 when not given
+    /// The Xing seek table, for a far seek before the index has read that far.
+    std::optional<std::array<std::uint8_t, 100>> seekTable;
 };
 
 struct SongFile {

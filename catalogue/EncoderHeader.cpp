@@ -1,5 +1,7 @@
 #include "catalogue/EncoderHeader.h"
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -68,7 +70,12 @@ std::optional<EncoderHeader> ReadEncoderHeader(std::span<const std::uint8_t> fra
         };
         field(1U, 4, &header.frames);
         field(2U, 4, &header.bytes);
-        field(4U, 100, nullptr);  // seek table
+        if ((flags & 4U) != 0 && next + 100 <= frame.size()) {
+            std::array<std::uint8_t, 100> table{};
+            std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(next), table.size(), table.begin());
+            header.seekTable = table;
+        }
+        field(4U, 100, nullptr);
         field(8U, 4, nullptr);    // quality
         ReadLameExtension(frame, next, header);
         return header;
@@ -82,6 +89,19 @@ std::optional<EncoderHeader> ReadEncoderHeader(std::span<const std::uint8_t> fra
         return header;
     }
     return std::nullopt;
+}
+
+std::optional<double> SeekTableByteShare(const std::array<std::uint8_t, 100>& table, double share) noexcept
+{
+    const double percent = std::clamp(share, 0.0, 1.0) * 100.0;
+    const int i = std::min(static_cast<int>(percent), 99);
+    const double from = table[static_cast<std::size_t>(i)];
+    const double to = i < 99 ? table[static_cast<std::size_t>(i + 1)] : 256.0;
+    // A table that runs backwards is damaged: a share of nothing would mislead the seek.
+    if (to < from) {
+        return std::nullopt;
+    }
+    return (from + (to - from) * (percent - i)) / 256.0;
 }
 
 std::optional<int> EncoderHeaderSeconds(const EncoderHeader& header, std::uint64_t audioBytes) noexcept

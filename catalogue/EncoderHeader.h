@@ -6,6 +6,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,7 +25,14 @@ struct EncoderHeader {
     int padding = 0;            ///< LAME extension: samples of padding at the end
     int samplesPerFrame = 0;    ///< of the stream, from the frame header
     int sampleRate = 0;         ///< samples per second, from the frame header
+    /// Xing seek table: entry i is where i % of the song begins, in 256ths of `bytes`.
+    std::optional<std::array<std::uint8_t, 100>> seekTable;
 };
+
+/// Where `share` (0 to 1) of the song's playing time begins, as a share (0 to 1) of the stream's
+/// bytes, from the seek table (between its entries in proportion); nothing without a table.
+[[nodiscard]] std::optional<double> SeekTableByteShare(const std::array<std::uint8_t, 100>& table,
+                                                       double share) noexcept;
 
 /// The encoder header in the layer III frame at the start of `frame` (the frame's header and as
 /// many of its bytes as are at hand), or nothing when it holds none. Xing and Info stand right
