@@ -174,6 +174,8 @@ QWidget* ControlPanel::BuildOptionsFrame(QWidget* parent)
     place(*readId3v2_, 0, 0);
     autoPlay_ = AddCheckBox(frame, "autoplay", QStringLiteral("Play on when the queue is empty"), s.autoPlay);
     place(*autoPlay_, 0, 1);
+    resume_ = AddCheckBox(frame, "resume", QStringLiteral("Resume after restart"), s.resume);
+    place(*resume_, 1, 0);
     return frame;
 }
 
@@ -215,6 +217,7 @@ void ControlPanel::Fill(const std::filesystem::path& start)
     locked_->setChecked(s.configPassword == 1);
     readId3v2_->setChecked(s.readId3v2 == 1);
     autoPlay_->setChecked(s.autoPlay == 1);
+    resume_->setChecked(s.resume == 1);
     // The password is kept as a hash: the field opens empty and stays out of it until edited.
     password_->clear();
     passwordEdited_ = false;

@@ -79,6 +79,7 @@ private:
     QCheckBox* locked_ = nullptr;
     QCheckBox* readId3v2_ = nullptr;
     QCheckBox* autoPlay_ = nullptr;
+    QCheckBox* resume_ = nullptr;
     QLineEdit* password_ = nullptr;
     bool passwordEdited_ = false;
     struct FadingBox {

@@ -28,6 +28,9 @@ struct Settings {
     /// `Auto-Play`: when the queue runs out, the jukebox picks the next song itself. Also new:
     /// an older key without it reads as 0.
     std::int16_t autoPlay = 0;
+    /// `Resume`: the song, its place and the queue come back at the next start. New as well:
+    /// an older key without it reads as 0.
+    std::int16_t resume = 0;
 };
 
 /// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).

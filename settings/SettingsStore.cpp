@@ -35,6 +35,7 @@ constexpr StoredSetting kStoredSettings[] = {
     {"Config-Passstring", &Settings::configPassstring},
     {"Read-ID3v2", &Settings::readId3v2},
     {"Auto-Play", &Settings::autoPlay},
+    {"Resume", &Settings::resume},
 };
 static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 

@@ -37,6 +37,7 @@ constexpr const char* kDefaultStore =
     "\"Config-Passstring\"=\"\"\r\n"
     "\"Read-ID3v2\"=dword:00000000\r\n"
     "\"Auto-Play\"=dword:00000000\r\n"
+    "\"Resume\"=dword:00000000\r\n"
     "\r\n";
 
 long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -296,6 +297,7 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
     saved.configPassstring = "$argon2id$9";
     saved.readId3v2 = 1;
     saved.autoPlay = 1;
+    saved.resume = 1;
     ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
     EXPECT_EQ(ReadBytes(location.registryFile),
               std::string(kStoreStart) +
@@ -304,13 +306,14 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
                   "\"OutFading_Length\"=dword:00000005\r\n\"Cancel\"=dword:00000006\r\n"
                   "\"Extended-Mode\"=dword:00000007\r\n\"Config-Password\"=dword:00000008\r\n"
                   "\"Config-Passstring\"=\"$argon2id$9\"\r\n\"Read-ID3v2\"=dword:00000001\r\n"
-                  "\"Auto-Play\"=dword:00000001\r\n\r\n");
+                  "\"Auto-Play\"=dword:00000001\r\n\"Resume\"=dword:00000001\r\n\r\n");
 
     Settings loaded;
     ASSERT_EQ(Load(loaded), LoadResult::Loaded);
     const auto fields = [](const Settings& s) {
         return std::tuple(s.fading, s.fadingStart, s.fadingLength, s.inFadingLength, s.outFadingLength, s.cancel,
-                          s.extendedMode, s.configPassword, s.configPassstring, s.readId3v2, s.autoPlay);
+                          s.extendedMode, s.configPassword, s.configPassstring, s.readId3v2, s.autoPlay,
+                          s.resume);
     };
     EXPECT_EQ(fields(loaded), fields(saved));
 }
