@@ -19,6 +19,7 @@ constexpr const char* kRegistryFileName = "Reduduz.reg";
 constexpr const char* kVendorDirectory = "Zazozazi";
 constexpr const char* kDirsFileName = "dirs.dat";
 constexpr const char* kGroupsFileName = "groups.dat";
+constexpr const char* kStateFileName = "resume.dat";
 
 std::optional<std::string> NonEmpty(const EnvironmentLookup& environment, const std::string& name)
 {
@@ -76,7 +77,7 @@ bool Exists(const std::filesystem::path& file)
 DataLocation DataLocation::InDirectory(const std::filesystem::path& directory)
 {
     return {JoinFileName(directory, kRegistryFileName), JoinFileName(directory, kDirsFileName),
-            JoinFileName(directory, kGroupsFileName)};
+            JoinFileName(directory, kGroupsFileName), JoinFileName(directory, kStateFileName)};
 }
 
 DataLocation LocateDataFiles(const EnvironmentLookup& environment,
@@ -92,6 +93,7 @@ DataLocation LocateDataFiles(const EnvironmentLookup& environment,
     if (IsInstalled(programDirectory) && !Exists(location.dirsFile) && !Exists(location.groupsFile)) {
         location.dirsFile = JoinFileName(configDirectory, kDirsFileName);
         location.groupsFile = JoinFileName(configDirectory, kGroupsFileName);
+        location.stateFile = JoinFileName(configDirectory, kStateFileName);
     }
     return location;
 }
@@ -128,7 +130,7 @@ std::filesystem::path JoinFileName(const std::filesystem::path& directory, const
 
 bool CreateDataDirectories(const DataLocation& location) noexcept
 {
-    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile}) {
+    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile, &location.stateFile}) {
         const std::filesystem::path directory = file->parent_path();
         std::error_code error;
         if (directory.empty() || std::filesystem::is_directory(directory, error)) {
@@ -148,7 +150,7 @@ bool CreateDataDirectories(const DataLocation& location) noexcept
 
 void RemoveStaleTemporaryFiles(const DataLocation& location) noexcept
 {
-    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile}) {
+    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile, &location.stateFile}) {
         RemoveStaleTemporaryFiles(*file);
     }
 }

@@ -1,5 +1,5 @@
-// Where the jukebox keeps its three files: the settings key (Reduduz.reg) and the two data
-// files dirs.dat and groups.dat.
+// Where the jukebox keeps its files: the settings key (Reduduz.reg), the two data files
+// dirs.dat and groups.dat, and the resume state resume.dat beside the data files.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +13,9 @@ struct DataLocation {
     std::filesystem::path registryFile;  ///< the settings key, a .reg text file
     std::filesystem::path dirsFile;      ///< dirs.dat
     std::filesystem::path groupsFile;    ///< groups.dat
+    std::filesystem::path stateFile;     ///< resume.dat, in the directory of dirs.dat
 
-    /// All three files in one directory (REDUDUZ_HOME, tests).
+    /// All the files in one directory (REDUDUZ_HOME, tests).
     [[nodiscard]] static DataLocation InDirectory(const std::filesystem::path& directory);
 };
 

@@ -44,6 +44,7 @@ TEST(DataLocation, ChosenFromTheEnvironment)
         EXPECT_EQ(location.registryFile, c.registryFile);
         EXPECT_EQ(location.dirsFile, c.dirsFile);
         EXPECT_EQ(location.groupsFile, std::filesystem::path(c.dirsFile).parent_path() / "groups.dat");
+        EXPECT_EQ(location.stateFile, std::filesystem::path(c.dirsFile).parent_path() / "resume.dat");
     }
 }
 
@@ -61,6 +62,7 @@ TEST(DataLocation, AnInstalledProgramKeepsItsDataFilesBesideTheSettings)
     DataLocation location = LocateDataFiles(environment, bin);
     EXPECT_EQ(location.dirsFile, "/home/ann/.config/Zazozazi/dirs.dat");
     EXPECT_EQ(location.groupsFile, "/home/ann/.config/Zazozazi/groups.dat");
+    EXPECT_EQ(location.stateFile, "/home/ann/.config/Zazozazi/resume.dat");
     // A program in a folder of its own, as a build folder: next to it, as always.
     EXPECT_EQ(LocateDataFiles(environment, copied).dirsFile, copied / "dirs.dat");
     // Files a user already keeps next to an installed program go on working there.
@@ -69,6 +71,7 @@ TEST(DataLocation, AnInstalledProgramKeepsItsDataFilesBesideTheSettings)
         location = LocateDataFiles(environment, bin);
         EXPECT_EQ(location.dirsFile, bin / "dirs.dat") << existing;
         EXPECT_EQ(location.groupsFile, bin / "groups.dat") << existing;
+        EXPECT_EQ(location.stateFile, bin / "resume.dat") << existing;
         std::filesystem::remove(bin / existing);
     }
     // REDUDUZ_HOME holds all three in any case.

@@ -1,0 +1,136 @@
+// The resume state file: what is written reads back the same, a file torn or damaged anywhere
+// is refused with a reason, and the writer thread writes the latest state handed to it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TestSupport.h"
+#include "settings/ResumeFile.h"
+#include "settings/ResumeWriter.h"
+
+namespace reduduz {
+namespace {
+
+using test::ReadBytes;
+using test::TemporaryDirectory;
+
+ResumeState SampleState()
+{
+    ResumeState state;
+    state.end = RunEnd::Quit;
+    state.current = SongFileId{"/music/Änne & Co/01 - first.mp3", 4123456, 1700000000123456789LL};
+    state.placeSeconds = 83.25;
+    state.paused = true;
+    state.queue = {{"/music/a b.mp3", 1, 2},
+                   {"/music/back\\slash\nand line break.mp3", 3, -4},
+                   {"/music/a b.mp3", 1, 2}};
+    state.volumeBarHeight = 1234;
+    state.balanceKnobTop = 5640;
+    return state;
+}
+
+TEST(ResumeFile, WhatIsWrittenReadsBackTheSame)
+{
+    ResumeState idle;
+    idle.volumeBarHeight = 800;
+    idle.balanceKnobTop = 6750;
+    ResumeState playing = SampleState();
+    playing.end = RunEnd::Running;
+    playing.paused = false;
+    playing.queue.clear();
+    for (const ResumeState& state : {SampleState(), idle, playing}) {
+        std::string problem;
+        const auto read = ParseResumeState(SerializeResumeState(state), problem);
+        ASSERT_TRUE(read.has_value()) << problem;
+        EXPECT_EQ(*read, state);
+    }
+}
+
+TEST(ResumeFile, ATornOrDamagedFileIsRefused)
+{
+    const std::string whole = SerializeResumeState(SampleState());
+    // Every cut a torn write could leave, and every single byte changed.
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        std::string problem;
+        EXPECT_FALSE(ParseResumeState(whole.substr(0, length), problem).has_value()) << "cut at " << length;
+        EXPECT_FALSE(problem.empty());
+    }
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        std::string damaged = whole;
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x20);
+        std::string problem;
+        EXPECT_FALSE(ParseResumeState(damaged, problem).has_value()) << "byte " << i;
+    }
+    std::string problem;
+    EXPECT_FALSE(ParseResumeState(whole + whole, problem).has_value());
+}
+
+TEST(ResumeFile, TheReasonSaysWhatIsWrong)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "it ends in the middle of a line"},
+        {"reduduz-resume 1\nended quit", "it ends in the middle of a line"},
+        {"reduduz-resume 1\nended quit\n", "its end line is missing"},
+        {"reduduz-resume 1\nended quit\nend 0000000000000000\n", "its checksum does not match"},
+    };
+    for (const auto& [text, reason] : cases) {
+        std::string problem;
+        EXPECT_FALSE(ParseResumeState(text, problem).has_value()) << text;
+        EXPECT_EQ(problem, reason) << text;
+    }
+}
+
+TEST(ResumeWriter, WritesTheLatestStateAndFinishesBeforeTheEnd)
+{
+    TemporaryDirectory home;
+    const auto file = home.Path() / "resume.dat";
+    const SongFileIdentifier identify = [](const std::string& path) -> std::optional<SongFileId> {
+        if (path.find("gone") != std::string::npos) {
+            return std::nullopt;
+        }
+        return SongFileId{path, path.size(), 42};
+    };
+    ResumeWriter writer(file, identify);
+    ResumeState state;
+    for (int n = 1; n <= 200; ++n) {
+        state.volumeBarHeight = n;
+        state.current = SongFileId{"/m/" + std::to_string(n) + ".mp3", 0, 0};
+        state.queue = {{"/m/gone.mp3", 7, 7}, {"/m/here.mp3", 0, 0}};
+        writer.Post(state);
+    }
+    writer.Finish();
+    EXPECT_GE(writer.Written(), 1);
+    EXPECT_LE(writer.Written(), 200);  // states not yet written were replaced by newer ones
+    EXPECT_EQ(writer.Failed(), 0);
+    std::string problem;
+    const auto read = ParseResumeState(ReadBytes(file), problem);
+    ASSERT_TRUE(read.has_value()) << problem;
+    EXPECT_EQ(read->volumeBarHeight, 200);
+    EXPECT_EQ(read->current, (SongFileId{"/m/200.mp3", 10, 42}));
+    // The writer looked the songs up: a song that is gone keeps no size or time to match.
+    EXPECT_EQ(read->queue, (std::vector<SongFileId>{{"/m/gone.mp3", 0, 0}, {"/m/here.mp3", 11, 42}}));
+}
+
+TEST(ResumeWriter, AFailedWriteIsToldOnceAndLeavesNoFile)
+{
+    TemporaryDirectory home;
+    const auto file = home.Path() / "missing-folder" / "resume.dat";
+    std::ostringstream captured;
+    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+    {
+        ResumeWriter writer(file);
+        for (int n = 0; n < 3; ++n) {
+            writer.Post(ResumeState{});
+            writer.Finish();
+        }
+        EXPECT_EQ(writer.Failed(), 3);
+    }
+    std::cerr.rdbuf(old);
+    const std::string text = captured.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("cannot write the resume state"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace reduduz
