@@ -95,6 +95,16 @@ void PlaybackEngine::RestoreRunningLayout()
     }
 }
 
+void PlaybackEngine::ShowPausedLayout()
+{
+    for (int b : {0, 2}) {
+        screen_("playbuttons1", b).SetVisible(false);
+        screen_("playbuttons2", b).SetVisible(false);
+    }
+    screen_("playbuttons1", 4).SetVisible(true);
+    screen_("playbuttons1", 5).SetVisible(true);
+}
+
 const std::string& PlaybackEngine::PathOf(int song) const
 {
     return library_.catalogue.song(song).filePath;

@@ -31,6 +31,15 @@
 
 namespace reduduz {
 
+/// How many seconds before its kept place a song carried on after a restart starts again, so
+/// that nothing is missed.
+inline constexpr double ResumeRewindSeconds = 2.0;
+
+/// Where a song kept at `kept` seconds starts again when it lasts `duration` seconds: a
+/// little earlier, not before its start; from its start when the kept place is not inside
+/// the song (the file plays shorter than it did, so the place means nothing in it).
+[[nodiscard]] double RestartPlace(double kept, double duration) noexcept;
+
 class PlaybackEngine {
 public:
     /// Where `aktuell` rests, and how far it flies out at a song change.
@@ -73,6 +82,11 @@ public:
     [[nodiscard]] bool PausedLayout() const;
     /// Shows `playbuttons1(0)` and `(2)` in place of `(4)` and `(5)` if the paused layout shows.
     void RestoreRunningLayout();
+    /// Shows the paused layout: the resume and fade-in buttons in place of fade-out and pause.
+    void ShowPausedLayout();
+    /// A song change or another operation that disables the window is under way: the state
+    /// is half changed until it ends.
+    [[nodiscard]] bool Changing() const noexcept { return titleFlights_ > 0 || windowLocks_ > 0; }
 
     // Engine operations. Those that touch a player throw PlayerError when it fails; the tick
     // catches that, other callers go through Guarded().
@@ -86,6 +100,11 @@ public:
     void CancelCrossFade();
     void StartCrossFade(int reference);
     void PlayNextNow();
+    /// Carries on with `song` kept at `keptPlace` seconds (from RestartPlace), as the current
+    /// song shown as `caption`: playing, or paused in the paused layout. The engine must be
+    /// idle. Counts the start.
+    enum class GoOn { Playing, Paused };
+    void ContinueSong(int song, const std::string& caption, double keptPlace, GoOn how);
     /// The idle screen with "0:00" in both time texts. The current song must have stopped
     /// already; the old song of a cross-fade stops here.
     void ResetToIdle();

@@ -1,6 +1,8 @@
 // The engine's song changes and the ways into idle.
 #include "playback/Engine.h"
 
+#include <algorithm>
+
 #include "catalogue/Formats.h"
 
 // A note on manual fades and song changes: a fade-out or fade-in that still runs when the
@@ -102,6 +104,40 @@ void PlaybackEngine::PlayNextNow()
     StartSong(state_.Queue[0]);
     state_.Playing = true;
     PromoteQueued(0);
+}
+
+double RestartPlace(double kept, double duration) noexcept
+{
+    if (!(kept >= 0) || !(kept < duration)) {
+        return 0;
+    }
+    return std::max(kept - ResumeRewindSeconds, 0.0);
+}
+
+void PlaybackEngine::ContinueSong(int song, const std::string& caption, double keptPlace, GoOn how)
+{
+    // On before the song loads: when it fails, the recovery goes on with the queue as in a
+    // running engine (or goes idle and stops the tick again).
+    SetZeitEnabled(true);
+    try {
+        Player& player = Active();
+        player.setFile(PathOf(song));
+        player.setPosition(RestartPlace(keptPlace, player.duration()));
+        if (how == GoOn::Playing) {
+            player.play();
+        }
+    } catch (...) {
+        failedStarts_.push_back(song);
+        throw;
+    }
+    CountStart(song);
+    state_.CurrentSong = song;
+    aktuell_.SetLeft(TitleLeft);
+    aktuell_.SetCaption(caption);
+    state_.Playing = how == GoOn::Playing;
+    if (how == GoOn::Paused) {
+        ShowPausedLayout();
+    }
 }
 
 void PlaybackEngine::EndManualFades(FadeEndVolume volume)

@@ -122,14 +122,9 @@ void PlaybackEngine::StepFadeOut()
     if (player.volume() <= SilentVolume) {
         state_.FadingOut = 0;
         fading_.SetVisible(false);
-        for (int b : {0, 2}) {
-            screen_("playbuttons1", b).SetVisible(false);
-            screen_("playbuttons2", b).SetVisible(false);
-        }
+        ShowPausedLayout();
         player.pause();
         player.setVolume(volume);
-        screen_("playbuttons1", 4).SetVisible(true);
-        screen_("playbuttons1", 5).SetVisible(true);
         state_.Playing = false;
     }
 }

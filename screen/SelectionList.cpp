@@ -9,10 +9,6 @@
 
 namespace reduduz {
 
-namespace {
-
-/// What a line shows of an item: the text before the five-digit song number, without the
-/// spaces at both ends.
 std::string LineText(std::string_view text)
 {
     text.remove_suffix(text.size() < 5 ? text.size() : 5);
@@ -23,8 +19,6 @@ std::string LineText(std::string_view text)
     const std::size_t last = text.find_last_not_of(' ');
     return std::string(text.substr(first, last - first + 1));
 }
-
-}  // namespace
 
 SelectionList::SelectionList(Screen& screen, PictureButtons& arrows, const Library& library,
                              EventPump& pump)

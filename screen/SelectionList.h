@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "catalogue/Library.h"
 #include "catalogue/SongList.h"
@@ -12,6 +14,10 @@
 #include "screen/Screen.h"
 
 namespace reduduz {
+
+/// What a line shows of a song list item: the text before the five-digit song number,
+/// without the spaces at both ends.
+[[nodiscard]] std::string LineText(std::string_view item);
 
 class SelectionList {
 public:
