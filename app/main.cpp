@@ -19,8 +19,10 @@
 #include "platform/SkinView.h"
 #include "platform/SystemEnd.h"
 #include "playback/Playback.h"
+#include "playback/Resume.h"
 #include "screen/MusicBox.h"
 #include "settings/DataLocation.h"
+#include "settings/ResumeWriter.h"
 #include "startup/Startup.h"
 #include "tagcheck/TagChecker.h"
 
@@ -78,12 +80,11 @@ int main(int argc, char** argv)
     QtMessageBoxes messages(&view);
 
     const std::unique_ptr<audio::AudioSystem> sound = audio::AudioSystem::open(std::cerr);
-    Startup startup({box, library, LocateDataFilesOfThisProcess(), messages,
-                     {&sound->player(0), &sound->player(1)}});
+    const DataLocation location = LocateDataFilesOfThisProcess();
+    Startup startup({box, library, location, messages, {&sound->player(0), &sound->player(1)}});
     TagChecker tagChecker({library.problems, box.GetScreen(), &view, messages, DefaultPrinter,
                            [] { QApplication::exit(0); }});
-    startup.OnFinished([&tagChecker] { tagChecker.ShowProblemReport(); });
-    ConfigAccess panel({box, &view, LocateDataFilesOfThisProcess(), messages, {}});
+    ConfigAccess panel({box, &view, location, messages, {}});
 
     // A shutdown or logout ends the jukebox as "Quit Zozadodo" does, once the start-up has read
     // the files it would save; before that there is nothing of the user's to keep.
@@ -100,13 +101,37 @@ int main(int argc, char** argv)
     Playback playback(box, {&sound->player(0), &sound->player(1)});
     QTimer zeit;
     zeit.setInterval(100);
-    QObject::connect(&zeit, &QTimer::timeout, [&playback] { playback.ZeitTick(); });
-    playback.Engine().OnZeitChanged([&zeit](bool enabled) {
+
+    // With `Resume` on, the state that comes back at the next start. The keeper looks for a
+    // change at every tick and after every mouse button (all the user can change); the writer
+    // thread does the writing, so the window never waits on the disk.
+    ResumeWriter resumeWriter(location.stateFile);
+    ResumeKeeper resumeKeeper(playback.Engine(),
+                              [&resumeWriter](ResumeState state) { resumeWriter.Post(std::move(state)); });
+    const auto checkSoon = [&resumeKeeper] { QTimer::singleShot(0, [&resumeKeeper] { resumeKeeper.Check(); }); };
+
+    QObject::connect(&zeit, &QTimer::timeout, [&playback, &resumeKeeper] {
+        playback.ZeitTick();
+        resumeKeeper.Check();
+    });
+    playback.Engine().OnZeitChanged([&zeit, checkSoon](bool enabled) {
         if (enabled) {
             zeit.start();
         } else {
             zeit.stop();
         }
+        checkSoon();
+    });
+
+    // After the scan and the first page: what was playing comes back, then the report of the
+    // files that cannot be played.
+    startup.OnFinished([&] {
+        if (library.settings.resume == 1) {
+            RestoreSessionFromFile(playback.Engine(), location.stateFile, std::cerr);
+        }
+        resumeKeeper.Start();
+        resumeKeeper.Check();
+        tagChecker.ShowProblemReport();
     });
 
     // Said at once on stderr; the box comes once the event loop runs, so that a signal can
@@ -133,10 +158,11 @@ int main(int argc, char** argv)
             zeit2.stop();
         }
     });
-    MouseButtonsWake wake(view, [&zeit2] {
+    MouseButtonsWake wake(view, [&zeit2, checkSoon] {
         if (!zeit2.isActive()) {
             zeit2.start();
         }
+        checkSoon();  // once the press or release has done its work
     });
     zeit2.start();
 
@@ -144,5 +170,10 @@ int main(int argc, char** argv)
     view.setGeometry(view.screen()->geometry());
     view.showFullScreen();
     view.activateWindow();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Every way out of the event loop is an end on purpose ("Quit Zozadodo", the system ending
+    // the jukebox, the end of a repair): the next start comes back paused.
+    resumeKeeper.End();
+    resumeWriter.Finish();
+    return code;
 }
