@@ -278,9 +278,10 @@ TEST_F(ResumeKeeperTest, NothingIsHandedOnWhileASongChangeIsHalfDone)
     keeper.Start();
     ClickLine(0);
     ClickLine(1);
-    keeper.Check();
+    TickAndCheck(70);
     const std::size_t before = posted.size();
-    // Checks that come in the middle of the title's flight see a half-changed state.
+    // Checks that come in the middle of the title's flight would see a half-changed state:
+    // the old song still current, at the new song's place.
     pump.stepHook = [this] { keeper.Check(); };
     Transport(3);  // skip to song 2
     pump.stepHook = {};
