@@ -35,6 +35,8 @@ Windows Registry Editor Version 5.00
 "Config-Password"=dword:00000000
 "Config-Passstring"=""
 REG
+# RESUME=1 measures the program keeping its resume state as it plays.
+printf '"Resume"=dword:%08x\n' "${RESUME:-0}" >>"$work/home/Reduduz.reg"
 chmod 600 "$work/home/Reduduz.reg"
 
 ticks_per_second=$(getconf CLK_TCK)
