@@ -147,24 +147,9 @@ TEST(KilledSave, EveryFileHoldsOneWholeSaveAndNoTemporaryFileOutlivesTheNextStar
     int roundsThatSaved = 0;
     int temporaryFilesLeft = 0;
     for (int round = 1; round <= kKills; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            SaveUntilKilled(round * kRoundStride + 1, location, ready[1]);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "round " << round << ": the saving child ended by itself, status " << status;
+        ASSERT_NO_FATAL_FAILURE(test::KillWhileItWorks(
+            [&](int ready) { SaveUntilKilled(round * kRoundStride + 1, location, ready); },
+            std::chrono::microseconds(delay(random)), "round " + std::to_string(round) + ", saving"));
 
         temporaryFilesLeft += static_cast<int>(NamesIn(home.Path()).size() - files.size());
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +16,39 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/MessageBox.h"
 
 namespace reduduz::test {
+
+/// Runs `work` in a child process, which writes a byte to the descriptor it is given once it has
+/// begun and then works until it is killed; kills it with SIGKILL `delay` after that byte.
+/// Fails when the child ended by itself. Call it under ASSERT_NO_FATAL_FAILURE.
+inline void KillWhileItWorks(const std::function<void(int ready)>& work, std::chrono::microseconds delay,
+                             const std::string& what)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        work(ready[1]);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(delay);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << what << ": the child ended by itself, status " << status;
+}
 
 class TemporaryDirectory {
 public:
