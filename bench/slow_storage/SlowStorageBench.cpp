@@ -122,13 +122,7 @@ int main(int argc, char** argv)
         // A plain stream without the encoder's info frame: 120 times the same 30 seconds.
         const std::vector<std::uint8_t> thirty = t::encodeTone(
             {.rate = 44100, .channels = 2, .frames = 44100 * 30, .frequency = 440.0, .amplitude = 0.3, .noise = 0.1});
-        const std::optional<reduduz::audio::MpegFrame> info = reduduz::audio::ReadMpegFrame(thirty);
-        const std::size_t skip = info ? static_cast<std::size_t>(info->bytes) : 0;
-        std::vector<std::uint8_t> bytes;
-        for (int i = 0; i < 120; ++i) {
-            bytes.insert(bytes.end(), thirty.begin() + static_cast<std::ptrdiff_t>(skip), thirty.end());
-        }
-        t::writeFile(hour, bytes);
+        t::writeFile(hour, t::repeatedFrames(thirty, 120));
         t::writeFile(next, t::encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 20, .frequency = 660.0}));
         std::printf("made a one-hour song and a 20 s song in %s\n", dir.c_str());
     }

@@ -9,6 +9,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "audio/MpegFrame.h"
+
 namespace reduduz::testing {
 
 std::vector<std::uint8_t> encodeTone(const ToneSpec& tone)
@@ -84,6 +86,18 @@ std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed)
         byte = static_cast<std::uint8_t>(x >> 24);
     }
     return out;
+}
+
+std::vector<std::uint8_t> repeatedFrames(const std::vector<std::uint8_t>& song, int times)
+{
+    const std::optional<audio::MpegFrame> info = audio::ReadMpegFrame(song);
+    const auto frames = song.begin() + (info ? static_cast<std::ptrdiff_t>(info->bytes) : 0);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(song.end() - frames) * static_cast<std::size_t>(std::max(times, 0)));
+    for (int i = 0; i < times; ++i) {
+        bytes.insert(bytes.end(), frames, song.end());
+    }
+    return bytes;
 }
 
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)

@@ -32,6 +32,10 @@ struct ToneSpec {
 /// `count` bytes of white noise, the same for the same seed.
 [[nodiscard]] std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed = 2463534242U);
 
+/// The audio frames of `song` `times` over, without the encoder's info frame at its start (which
+/// would give the length of one `song` only): a long stream whose length only a scan finds.
+[[nodiscard]] std::vector<std::uint8_t> repeatedFrames(const std::vector<std::uint8_t>& song, int times);
+
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 /// A fresh directory under the system's temporary directory, removed with the object.

@@ -46,14 +46,7 @@ protected:
         dir_ = new TempDir;
         const std::vector<std::uint8_t> ten =
             encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 10, .frequency = 440.0, .amplitude = 0.3});
-        // Without the encoder's info frame, which would give the length of ten seconds only.
-        const std::optional<audio::MpegFrame> info = audio::ReadMpegFrame(ten);
-        ASSERT_TRUE(info);
-        std::vector<std::uint8_t> bytes;
-        for (int i = 0; i < 60; ++i) {
-            bytes.insert(bytes.end(), ten.begin() + info->bytes, ten.end());
-        }
-        writeFile(longSong(), bytes);
+        writeFile(longSong(), repeatedFrames(ten, 60));
         writeFile(shortSong(), encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 2}));
     }
     static void TearDownTestSuite()
@@ -152,15 +145,10 @@ TEST_F(SlowStorage, FarSeekLandsByEstimate)
 // is then exactly what a seek to that place returns.
 TEST_F(SlowStorage, EstimatedSeekIsNumberedExactlyOnceTheIndexCatchesUp)
 {
-    std::vector<std::uint8_t> bytes = encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 10,
-                                                  .frequency = 440.0, .amplitude = 0.3, .noise = 0.2});
-    const std::optional<audio::MpegFrame> info = audio::ReadMpegFrame(bytes);
-    ASSERT_TRUE(info);
-    bytes.erase(bytes.begin(), bytes.begin() + info->bytes);
-    std::vector<std::uint8_t> song;
-    for (int i = 0; i < 20; ++i) {
-        song.insert(song.end(), bytes.begin(), bytes.end());
-    }
+    const std::vector<std::uint8_t> song = repeatedFrames(
+        encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 10, .frequency = 440.0, .amplitude = 0.3,
+                    .noise = 0.2}),
+        20);
     const std::string path = dir_->file("noisy.mp3");
     writeFile(path, song);
     constexpr std::int64_t Target = 185LL * 44100;
