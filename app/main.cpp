@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     StreamMessageBoxes toStderr(std::cerr);
     SystemEnd systemEnd([&startup, &panel, &toStderr](int) {
         if (startup.Done()) {
-            panel.SystemEnd(toStderr);
+            panel.EndBySystem(toStderr);
         } else {
             QCoreApplication::exit(0);
         }

@@ -111,7 +111,7 @@ void ConfigAccess::PanelQuit()
     End();
 }
 
-void ConfigAccess::SystemEnd(MessageBoxes& messages)
+void ConfigAccess::EndBySystem(MessageBoxes& messages)
 {
     SaveAll(messages);
     End();
@@ -143,21 +143,22 @@ void ConfigAccess::GroupsEdited(const GroupEdit& edit)
 void ConfigAccess::SaveAll(MessageBoxes& messages)
 {
     Library& library = context_.box.GetLibrary();
-    // An installed jukebox keeps its files in a folder that its first save makes.
+    // An installed jukebox keeps its files in a folder that its first save makes; a folder
+    // that cannot be made fails the writes below, which say so.
     CreateDataDirectories(context_.location);
     const SaveResult saved = SaveSettings(library.settings, context_.location, messages);
     if (saved == SaveResult::NotOurFile) {
         messages.Show("The settings were not saved: " + context_.location.registryFile.string() +
-                                   " is not a settings file of Reduduz and was left as it is.",
-                               "", MessageIcon::Exclamation, MessageButtons::Ok);
+                          " is not a settings file of Reduduz and was left as it is.",
+                      "", MessageIcon::Exclamation, MessageButtons::Ok);
     }
     if (const std::string leftOut = LeftOutOfDataFilesText(library.directories, library.groups); !leftOut.empty()) {
         messages.Show(leftOut, "", MessageIcon::Exclamation, MessageButtons::Ok);
     }
     if (const std::optional<DataFileError> failure =
             WriteDataFiles(library.directories, library.groups, context_.location)) {
-        messages.Show(DataFileFailureText(*failure, context_.location), "",
-                               MessageIcon::Exclamation, MessageButtons::Ok);
+        messages.Show(DataFileFailureText(*failure, context_.location), "", MessageIcon::Exclamation,
+                      MessageButtons::Ok);
     }
 }
 

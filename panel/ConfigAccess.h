@@ -49,7 +49,7 @@ public:
 
     /// The system ends the program (SIGTERM at a shutdown or logout): saves as "Quit Zozadodo"
     /// does, telling failures to `messages` (nobody may be there to click a box), then ends.
-    void SystemEnd(MessageBoxes& messages);
+    void EndBySystem(MessageBoxes& messages);
 
     // PanelHost
     void PanelBack() override;
