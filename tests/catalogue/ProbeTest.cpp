@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,19 @@ using testing::Id3v1Tag;
 using testing::TempDir;
 using testing::TextBytes;
 using testing::WriteFile;
+
+/// The length in seconds of the one song a scan of `dir` lists; nothing when it lists not one.
+std::optional<int> LengthOfTheOneSong(const TempDir& dir)
+{
+    SongCatalogue catalogue;
+    ProblemLists problems;
+    ScanTarget target{catalogue, problems};
+    ScanDirectory(dir.str(), target);
+    if (catalogue.SongCount() != 1) {
+        return std::nullopt;
+    }
+    return catalogue.song(1).lengthSeconds;
+}
 
 TEST(BitrateTable, HoldsBothStandardsAndZeroRows)
 {
@@ -211,12 +226,7 @@ TEST(Probe, LengthFromTheEncoderHeaderFrameCount)
     for (const Case& c : cases) {
         TempDir dir;
         WriteFile(dir.path() / "song.mp3", 4'000'000, c.head, Id3v1Tag());
-        SongCatalogue catalogue;
-        ProblemLists problems;
-        ScanTarget target{catalogue, problems};
-        ScanDirectory(dir.str(), target);
-        ASSERT_EQ(catalogue.SongCount(), 1) << c.what;
-        EXPECT_EQ(catalogue.song(1).lengthSeconds, c.seconds) << c.what;
+        EXPECT_EQ(LengthOfTheOneSong(dir), c.seconds) << c.what;
     }
 }
 
@@ -233,13 +243,7 @@ TEST(Probe, EncodedVbrSongGetsItsPlayingLength)
         const Bytes tag = Id3v1Tag();
         file.insert(file.end(), tag.begin(), tag.end());
         WriteFile(dir.path() / "vbr.mp3", file.size(), file);
-
-        SongCatalogue catalogue;
-        ProblemLists problems;
-        ScanTarget target{catalogue, problems};
-        ScanDirectory(dir.str(), target);
-        ASSERT_EQ(catalogue.SongCount(), 1);
-        EXPECT_EQ(catalogue.song(1).lengthSeconds, 20);
+        EXPECT_EQ(LengthOfTheOneSong(dir), 20);
     }
 }
 
@@ -270,12 +274,7 @@ TEST(Probe, CutShortFileTakesItsLengthFromTheBytesPresent)
     for (const Case& c : cases) {
         TempDir dir;
         WriteFile(dir.path() / "song.mp3", c.length, c.head, Id3v1Tag());
-        SongCatalogue catalogue;
-        ProblemLists problems;
-        ScanTarget target{catalogue, problems};
-        ScanDirectory(dir.str(), target);
-        ASSERT_EQ(catalogue.SongCount(), 1) << c.what;
-        EXPECT_EQ(catalogue.song(1).lengthSeconds, c.seconds) << c.what;
+        EXPECT_EQ(LengthOfTheOneSong(dir), c.seconds) << c.what;
     }
 
     // The first quarter of a real VBR song: about a quarter of its 20 s.
@@ -285,13 +284,10 @@ TEST(Probe, CutShortFileTakesItsLengthFromTheBytesPresent)
     piece.insert(piece.end(), tag.begin(), tag.end());
     TempDir dir;
     WriteFile(dir.path() / "piece.mp3", piece.size(), piece);
-    SongCatalogue catalogue;
-    ProblemLists problems;
-    ScanTarget target{catalogue, problems};
-    ScanDirectory(dir.str(), target);
-    ASSERT_EQ(catalogue.SongCount(), 1);
-    EXPECT_GE(catalogue.song(1).lengthSeconds, 4);
-    EXPECT_LE(catalogue.song(1).lengthSeconds, 5);
+    const std::optional<int> seconds = LengthOfTheOneSong(dir);
+    ASSERT_TRUE(seconds);
+    EXPECT_GE(*seconds, 4);
+    EXPECT_LE(*seconds, 5);
 }
 
 }  // namespace
