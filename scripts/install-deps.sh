@@ -10,10 +10,17 @@ packages=(
   qt6-base-dev libgl-dev libmpg123-dev libsdl2-dev libsodium-dev libsoxr-dev libtag1-dev
   # ICU's collation sorts the song list with accented names beside their base letters
   libicu-dev
+  # even loudness: the EBU R128 meter
+  libebur128-dev
+  # FLAC, Ogg Vorbis, Opus and AAC songs are decoded by FFmpeg's libraries
+  libavformat-dev libavcodec-dev libavutil-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
   # tests of printing read the printed PDF back
   poppler-utils
+  # tests and benchmarks of loudness and of other formats: ffmpeg makes and measures test songs,
+  # loudgain is the reference the loudness benchmark is measured against (neither is run by the jukebox)
+  ffmpeg loudgain
   # the Debian package (cmake --build build --target package) and its test, which checks it
   # with lintian and the desktop entries with desktop-file-validate
   dpkg-dev file lintian desktop-file-utils
