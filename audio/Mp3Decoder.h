@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/Decoder.h"
 #include "audio/FrameIndex.h"
 #include "audio/SongFile.h"
 
@@ -24,7 +25,7 @@ struct mpg123_handle_struct;
 
 namespace reduduz::audio {
 
-class Mp3Decoder {
+class Mp3Decoder final : public Decoder {
 public:
     /// Takes over the opened song (its head read). Throws PlayerError when libmpg123
     /// cannot be set up.
@@ -32,35 +33,33 @@ public:
     /// Opens `path` and reads its head on the calling thread, which may wait for the disk
     /// (tools and tests). Throws PlayerError as SongFile::open() and readHead() do.
     explicit Mp3Decoder(const std::string& path);
-    ~Mp3Decoder();
-    Mp3Decoder(const Mp3Decoder&) = delete;
-    Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+    ~Mp3Decoder() override;
 
-    [[nodiscard]] int rate() const noexcept { return rate_; }
+    [[nodiscard]] int rate() const noexcept override { return rate_; }
 
     /// Reads on through about `bytes` more of the file to complete the index; returns
     /// lengthKnown().
-    bool scan(std::int64_t bytes);
+    bool scan(std::int64_t bytes) override;
     /// The index is complete, or the file was found cut short while it played.
-    [[nodiscard]] bool lengthKnown() const noexcept { return index_.complete() || cutEnd_ >= 0; }
+    [[nodiscard]] bool lengthKnown() const noexcept override { return index_.complete() || cutEnd_ >= 0; }
     /// Samples per channel of the whole song: exact once lengthKnown(), else the estimate.
-    [[nodiscard]] std::int64_t lengthFrames() const noexcept;
+    [[nodiscard]] std::int64_t lengthFrames() const noexcept override;
 
     /// Decodes up to out.size() / 2 frames; returns the number written, 0 at the end. A file
     /// found shorter than its index (cut short while it plays) ends where its audio ends,
     /// and the length becomes that.
-    std::size_t read(std::span<float> out);
+    std::size_t read(std::span<float> out) override;
 
     /// Moves to `frame` (0 .. lengthFrames()); the next read starts exactly there when the
     /// index reaches that far or nearly. Further on the decoding starts at once where the
     /// frame is estimated to lie (from the mean frame size), and the numbering is put right
     /// once the index reaches that place: see takeCorrection().
-    void seek(std::int64_t frame);
+    void seek(std::int64_t frame) override;
 
     /// Samples by which what read() returned since the last seek lies later in the song than
     /// its numbering said (negative: earlier), found out since the last call; 0 when nothing
     /// new is known. The sound itself goes on without a jump.
-    [[nodiscard]] std::int64_t takeCorrection() noexcept { return std::exchange(correction_, 0); }
+    [[nodiscard]] std::int64_t takeCorrection() noexcept override { return std::exchange(correction_, 0); }
 
 private:
     // Makes the index hold frame `frame` and a few after it, or be complete.

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "audio/Gain.h"
-#include "audio/Mp3Decoder.h"
+#include "audio/Decoder.h"
 #include "audio/Resampler.h"
 #include "audio/SongFile.h"
 

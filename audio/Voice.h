@@ -1,4 +1,4 @@
-// One player instance: a loaded MP3 file, the thread that decodes it ahead into a ring of
+// One player instance: a loaded song file, the thread that decodes it ahead into a ring of
 // frames at the output rate, and the mixing of those frames with ramped gain.
 //
 // Threading:
@@ -44,7 +44,7 @@
 namespace reduduz::audio {
 
 class FileSource;
-class Mp3Decoder;
+class Decoder;
 class Resampler;
 struct SongFile;
 
@@ -206,7 +206,7 @@ private:
     // Decode thread only.
     std::unique_ptr<SongFile> opening_;   // a new file, opened or not, its head not yet read
     double seekPending_ = -1.0;           // a place still to go to, or none
-    std::unique_ptr<Mp3Decoder> decoder_;
+    std::unique_ptr<Decoder> decoder_;
     std::unique_ptr<Resampler> resampler_;
     int decoderRate_ = 0;
     std::uint32_t decoderSong_ = 0;

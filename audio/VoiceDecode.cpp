@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio/FileSource.h"
-#include "audio/Mp3Decoder.h"
+#include "audio/Decoder.h"
 #include "audio/Resampler.h"
 #include "audio/SongFile.h"
 #include "audio/Voice.h"
@@ -51,8 +51,7 @@ void Voice::prepare()
                 *opening_ = SongFile::open(opening_->path, files_);
                 opening_->interrupt = &requested_;
             }
-            opening_->readHead();
-            decoder_ = std::make_unique<Mp3Decoder>(std::move(*opening_));
+            decoder_ = OpenDecoder(*opening_);
             opening_.reset();
             if (!resampler_ || decoderRate_ != decoder_->rate()) {
                 decoderRate_ = decoder_->rate();
