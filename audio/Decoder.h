@@ -26,6 +26,8 @@ public:
 
     /// Frames per second of what read() returns.
     [[nodiscard]] virtual int rate() const noexcept = 0;
+    /// Channels the song was made with: 1 for mono, whose sound read() gives on both sides.
+    [[nodiscard]] virtual int channels() const noexcept = 0;
 
     /// Reads on through about `bytes` more of the file to learn the exact length; returns
     /// lengthKnown(). May throw ReadInterrupted.

@@ -36,6 +36,7 @@ public:
     ~Mp3Decoder() override;
 
     [[nodiscard]] int rate() const noexcept override { return rate_; }
+    [[nodiscard]] int channels() const noexcept override { return song_.format.channels; }
 
     /// Reads on through about `bytes` more of the file to complete the index; returns
     /// lengthKnown().
