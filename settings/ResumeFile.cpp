@@ -2,99 +2,18 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-#include <cstdio>
+#include "settings/SealedText.h"
 
 namespace reduduz {
 
 namespace {
 
 constexpr std::string_view kFirstLine = "reduduz-resume 1";
-constexpr std::string_view kEndKey = "end ";
-
-/// FNV-1a, 64 bits: enough to tell a torn or damaged file from a whole one (not a defence
-/// against anyone forging the file, who could as well write a valid one).
-std::uint64_t Checksum(std::string_view text)
-{
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string Hex(std::uint64_t value)
-{
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-/// Paths may hold any byte but NUL; a line break or backslash in one is escaped so that each
-/// song stays one line.
-std::string EscapePath(std::string_view path)
-{
-    std::string out;
-    for (const char c : path) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> UnescapePath(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size()) {
-            return std::nullopt;
-        }
-        switch (text[i]) {
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: return std::nullopt;
-        }
-    }
-    return out;
-}
 
 std::string SongLine(std::string_view key, const SongFileId& song)
 {
     return std::string(key) + ' ' + std::to_string(song.size) + ' ' + std::to_string(song.modifiedNs) + ' ' +
-           EscapePath(song.path) + '\n';
-}
-
-template <typename Number>
-bool ReadNumber(std::string_view& text, Number& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data()) {
-        return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-    return true;
-}
-
-bool ReadSpace(std::string_view& text)
-{
-    if (text.empty() || text.front() != ' ') {
-        return false;
-    }
-    text.remove_prefix(1);
-    return true;
+           EscapeLineText(song.path) + '\n';
 }
 
 std::optional<SongFileId> ParseSong(std::string_view text)
@@ -104,7 +23,7 @@ std::optional<SongFileId> ParseSong(std::string_view text)
         !ReadSpace(text)) {
         return std::nullopt;
     }
-    auto path = UnescapePath(text);
+    auto path = UnescapeLineText(text);
     if (!path || path->empty()) {
         return std::nullopt;
     }
@@ -131,8 +50,7 @@ std::string SerializeResumeState(const ResumeState& state)
     for (const SongFileId& song : state.queue) {
         text += SongLine("queue", song);
     }
-    text += std::string(kEndKey) + Hex(Checksum(text)) + '\n';
-    return text;
+    return SealText(std::move(text));
 }
 
 std::optional<ResumeState> ParseResumeState(std::string_view text, std::string& problem)
@@ -141,27 +59,15 @@ std::optional<ResumeState> ParseResumeState(std::string_view text, std::string& 
         problem = std::move(reason);
         return std::nullopt;
     };
-    // The end line first: without it whole, nothing above it can be trusted.
-    if (text.empty() || text.back() != '\n') {
-        return fail("it ends in the middle of a line");
-    }
-    const std::size_t endLine = text.rfind('\n', text.size() - 2);
-    const std::string_view body = endLine == std::string_view::npos ? std::string_view() : text.substr(0, endLine + 1);
-    const std::string_view last = text.substr(body.size(), text.size() - body.size() - 1);
-    if (!last.starts_with(kEndKey)) {
-        return fail("its end line is missing");
-    }
-    if (last.substr(kEndKey.size()) != Hex(Checksum(body))) {
-        return fail("its checksum does not match");
-    }
-    if (!body.starts_with(std::string(kFirstLine) + '\n')) {
-        return fail("it is not a resume state of a version this program reads");
+    const auto lines = UnsealText(text, kFirstLine, "a resume state", problem);
+    if (!lines) {
+        return std::nullopt;
     }
 
     ResumeState state;
     bool ended = false;
     bool hasPlace = false;
-    std::string_view rest = body.substr(kFirstLine.size() + 1);
+    std::string_view rest = *lines;
     while (!rest.empty()) {
         const std::size_t newline = rest.find('\n');
         std::string_view line = rest.substr(0, newline);
