@@ -20,6 +20,7 @@ constexpr const char* kVendorDirectory = "Zazozazi";
 constexpr const char* kDirsFileName = "dirs.dat";
 constexpr const char* kGroupsFileName = "groups.dat";
 constexpr const char* kStateFileName = "resume.dat";
+constexpr const char* kLoudnessFileName = "loudness.dat";
 
 std::optional<std::string> NonEmpty(const EnvironmentLookup& environment, const std::string& name)
 {
@@ -77,7 +78,8 @@ bool Exists(const std::filesystem::path& file)
 DataLocation DataLocation::InDirectory(const std::filesystem::path& directory)
 {
     return {JoinFileName(directory, kRegistryFileName), JoinFileName(directory, kDirsFileName),
-            JoinFileName(directory, kGroupsFileName), JoinFileName(directory, kStateFileName)};
+            JoinFileName(directory, kGroupsFileName), JoinFileName(directory, kStateFileName),
+            JoinFileName(directory, kLoudnessFileName)};
 }
 
 DataLocation LocateDataFiles(const EnvironmentLookup& environment,
@@ -94,6 +96,7 @@ DataLocation LocateDataFiles(const EnvironmentLookup& environment,
         location.dirsFile = JoinFileName(configDirectory, kDirsFileName);
         location.groupsFile = JoinFileName(configDirectory, kGroupsFileName);
         location.stateFile = JoinFileName(configDirectory, kStateFileName);
+        location.loudnessFile = JoinFileName(configDirectory, kLoudnessFileName);
     }
     return location;
 }
@@ -130,7 +133,8 @@ std::filesystem::path JoinFileName(const std::filesystem::path& directory, const
 
 bool CreateDataDirectories(const DataLocation& location) noexcept
 {
-    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile, &location.stateFile}) {
+    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile, &location.stateFile,
+                              &location.loudnessFile}) {
         const std::filesystem::path directory = file->parent_path();
         std::error_code error;
         if (directory.empty() || std::filesystem::is_directory(directory, error)) {
@@ -150,7 +154,8 @@ bool CreateDataDirectories(const DataLocation& location) noexcept
 
 void RemoveStaleTemporaryFiles(const DataLocation& location) noexcept
 {
-    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile, &location.stateFile}) {
+    for (const auto* file : {&location.registryFile, &location.dirsFile, &location.groupsFile, &location.stateFile,
+                              &location.loudnessFile}) {
         RemoveStaleTemporaryFiles(*file);
     }
 }

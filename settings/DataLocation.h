@@ -1,5 +1,6 @@
 // Where the jukebox keeps its files: the settings key (Reduduz.reg), the two data files
-// dirs.dat and groups.dat, and the resume state resume.dat beside the data files.
+// dirs.dat and groups.dat, and the resume state resume.dat and the loudness cache loudness.dat
+// beside the data files.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@ struct DataLocation {
     std::filesystem::path dirsFile;      ///< dirs.dat
     std::filesystem::path groupsFile;    ///< groups.dat
     std::filesystem::path stateFile;     ///< resume.dat, in the directory of dirs.dat
+    std::filesystem::path loudnessFile;  ///< loudness.dat, the measured songs, beside resume.dat
 
     /// All the files in one directory (REDUDUZ_HOME, tests).
     [[nodiscard]] static DataLocation InDirectory(const std::filesystem::path& directory);

@@ -31,6 +31,9 @@ struct Settings {
     /// `Resume`: the song, its place and the queue come back at the next start. New as well:
     /// an older key without it reads as 0.
     std::int16_t resume = 0;
+    /// `Even-Loudness`: each song plays with a gain that brings it to one loudness. New as
+    /// well: an older key without it reads as 0.
+    std::int16_t evenLoudness = 0;
 };
 
 /// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).

@@ -36,6 +36,7 @@ constexpr StoredSetting kStoredSettings[] = {
     {"Read-ID3v2", &Settings::readId3v2},
     {"Auto-Play", &Settings::autoPlay},
     {"Resume", &Settings::resume},
+    {"Even-Loudness", &Settings::evenLoudness},
 };
 static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 

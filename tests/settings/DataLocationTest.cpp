@@ -45,6 +45,7 @@ TEST(DataLocation, ChosenFromTheEnvironment)
         EXPECT_EQ(location.dirsFile, c.dirsFile);
         EXPECT_EQ(location.groupsFile, std::filesystem::path(c.dirsFile).parent_path() / "groups.dat");
         EXPECT_EQ(location.stateFile, std::filesystem::path(c.dirsFile).parent_path() / "resume.dat");
+        EXPECT_EQ(location.loudnessFile, std::filesystem::path(c.dirsFile).parent_path() / "loudness.dat");
     }
 }
 
@@ -63,6 +64,7 @@ TEST(DataLocation, AnInstalledProgramKeepsItsDataFilesBesideTheSettings)
     EXPECT_EQ(location.dirsFile, "/home/ann/.config/Zazozazi/dirs.dat");
     EXPECT_EQ(location.groupsFile, "/home/ann/.config/Zazozazi/groups.dat");
     EXPECT_EQ(location.stateFile, "/home/ann/.config/Zazozazi/resume.dat");
+    EXPECT_EQ(location.loudnessFile, "/home/ann/.config/Zazozazi/loudness.dat");
     // A program in a folder of its own, as a build folder: next to it, as always.
     EXPECT_EQ(LocateDataFiles(environment, copied).dirsFile, copied / "dirs.dat");
     // Files a user already keeps next to an installed program go on working there.

@@ -38,6 +38,7 @@ constexpr const char* kDefaultStore =
     "\"Read-ID3v2\"=dword:00000000\r\n"
     "\"Auto-Play\"=dword:00000000\r\n"
     "\"Resume\"=dword:00000000\r\n"
+    "\"Even-Loudness\"=dword:00000000\r\n"
     "\r\n";
 
 long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -298,6 +299,7 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
     saved.readId3v2 = 1;
     saved.autoPlay = 1;
     saved.resume = 1;
+    saved.evenLoudness = 1;
     ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
     EXPECT_EQ(ReadBytes(location.registryFile),
               std::string(kStoreStart) +
@@ -306,7 +308,8 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
                   "\"OutFading_Length\"=dword:00000005\r\n\"Cancel\"=dword:00000006\r\n"
                   "\"Extended-Mode\"=dword:00000007\r\n\"Config-Password\"=dword:00000008\r\n"
                   "\"Config-Passstring\"=\"$argon2id$9\"\r\n\"Read-ID3v2\"=dword:00000001\r\n"
-                  "\"Auto-Play\"=dword:00000001\r\n\"Resume\"=dword:00000001\r\n\r\n");
+                  "\"Auto-Play\"=dword:00000001\r\n\"Resume\"=dword:00000001\r\n"
+                  "\"Even-Loudness\"=dword:00000001\r\n\r\n");
 
     Settings loaded;
     ASSERT_EQ(Load(loaded), LoadResult::Loaded);
