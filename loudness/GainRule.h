@@ -1,0 +1,18 @@
+// The even-loudness gain of a measured song.
+#pragma once
+
+#include "loudness/Meter.h"
+
+namespace reduduz::loudness {
+
+/// Every song is brought to this integrated loudness (the ReplayGain 2.0 reference).
+inline constexpr double TargetLufs = -18.0;
+/// ... unless its loudest sample would then reach above this at full volume.
+inline constexpr double PeakCeilingDbfs = -1.0;
+
+/// The gain in hundredths of a decibel that brings `song` to TargetLufs, lowered as far as
+/// needed to keep its sample peak at or below PeakCeilingDbfs. 0 for a song without a
+/// loudness (silence, too short to measure) or without a sample above zero.
+[[nodiscard]] int EvenLoudnessGain(const Measurement& song) noexcept;
+
+}  // namespace reduduz::loudness
