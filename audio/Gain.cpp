@@ -8,14 +8,10 @@
 
 namespace reduduz::audio {
 
-namespace {
-
 float decibelFactor(int hundredthsDb) noexcept
 {
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
-
-}  // namespace
 
 float volumeFactor(int hundredthsDb) noexcept
 {

@@ -12,6 +12,10 @@ struct StereoGain {
 /// so that a song started "silent" is silent.
 [[nodiscard]] float volumeFactor(int hundredthsDb) noexcept;
 
+/// Amplitude factor of a gain in hundredths of a decibel, without bounds (a song's
+/// even-loudness gain may raise it).
+[[nodiscard]] float decibelFactor(int hundredthsDb) noexcept;
+
 /// Per-channel factors for a volume and a balance; a negative balance attenuates the
 /// right channel by |balance| hundredths of a decibel, a positive one the left.
 [[nodiscard]] StereoGain channelGains(int volume, int balance) noexcept;

@@ -64,6 +64,12 @@ public:
     /// so a negative balance favours the left. Applies at once, ramped.
     virtual void setBalance(int hundredthsDb) = 0;
 
+    /// The even-loudness gain of the loaded song, in hundredths of a decibel (positive raises
+    /// it): a factor below volume, fades and balance, which keep their meaning. Set between
+    /// setFile() and play() it holds from the first sample; a later change is ramped like the
+    /// volume. setFile() keeps the gain last set. Works with or without a file.
+    virtual void setSongGain(int hundredthsDb) = 0;
+
 protected:
     Player() = default;
     Player(const Player&) = default;

@@ -210,11 +210,18 @@ void Voice::setBalance(int hundredthsDb)
     publishGains();
 }
 
+void Voice::setSongGain(int hundredthsDb)
+{
+    songGain_ = hundredthsDb;
+    publishGains();
+}
+
 void Voice::publishGains()
 {
     const StereoGain gains = channelGains(volume_, balance_);
-    targetLeft_.store(gains.left, std::memory_order_relaxed);
-    targetRight_.store(gains.right, std::memory_order_relaxed);
+    const float song = decibelFactor(songGain_);
+    targetLeft_.store(gains.left * song, std::memory_order_relaxed);
+    targetRight_.store(gains.right * song, std::memory_order_relaxed);
 }
 
 }  // namespace reduduz::audio

@@ -86,6 +86,7 @@ public:
     void setVolume(int hundredthsDb) override;
     [[nodiscard]] int volume() const override { return volume_; }
     void setBalance(int hundredthsDb) override;
+    void setSongGain(int hundredthsDb) override;
 
     /// Frames over which a gain change is spread at the output rate.
     [[nodiscard]] std::size_t rampFrames() const noexcept { return rampFrames_; }
@@ -179,6 +180,7 @@ private:
     double startSeconds_ = 0.0;       // where the ring's first frame begins in the song
     int volume_ = LoudestVolume;
     int balance_ = 0;
+    int songGain_ = 0;
 
     // Window thread to decode thread.
     std::mutex requestMutex_;

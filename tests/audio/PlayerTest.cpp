@@ -247,6 +247,7 @@ struct GainCase {
     int balance;
     double left;
     double right;
+    int songGain = 0;  ///< the even-loudness gain, below volume and balance
 };
 
 class Gains : public ManualRig, public ::testing::WithParamInterface<GainCase> {};
@@ -265,6 +266,7 @@ TEST_P(Gains, ScaleTheRenderedSamples)
     render(480);  // the stop's tail
     p.setVolume(c.volume);
     p.setBalance(c.balance);
+    p.setSongGain(c.songGain);
     EXPECT_EQ(p.volume(), c.volume) << "read back as set";
     p.play();
     const std::vector<float> scaled = render(12000);
@@ -281,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(VolumeAndBalance, Gains,
                                            GainCase{0, -1200, 1.0, 0.251189},
                                            GainCase{-600, 2000, 0.050119, 0.501187},
                                            GainCase{-6000, 0, 0.0, 0.0},
-                                           GainCase{-7000, 0, 0.0, 0.0}));
+                                           GainCase{-7000, 0, 0.0, 0.0},
+                                           GainCase{0, 0, 1.995262, 1.995262, 600},
+                                           GainCase{-600, 0, 0.251189, 0.251189, -600},
+                                           GainCase{-600, 2000, 0.089125, 0.891251, 500},
+                                           GainCase{-6000, 0, 0.0, 0.0, 1200}));
 
 // A fade stepped every 100 ms, as the engine does, is spread over the ramp: between two
 // frames the gain never moves by more than the whole change over the ramp length.

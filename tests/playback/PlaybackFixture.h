@@ -73,6 +73,7 @@ public:
     void setVolume(int hundredthsDb) override { volume_ = hundredthsDb; }
     [[nodiscard]] int volume() const override { return volume_; }
     void setBalance(int hundredthsDb) override { balance = hundredthsDb; }
+    void setSongGain(int hundredthsDb) override { songGain = hundredthsDb; }
 
     /// Lets `seconds` of sound pass; the position stops exactly at the duration.
     void Advance(double seconds)
@@ -94,6 +95,7 @@ public:
 
     std::string file;
     int balance = 0;
+    int songGain = 0;  ///< the even-loudness gain last set
     int loads = 0;
     int stops = 0;
 

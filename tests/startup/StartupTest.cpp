@@ -66,6 +66,7 @@ public:
     void setVolume(int hundredthsDb) override { volumes.push_back(hundredthsDb); }
     int volume() const override { return volumes.empty() ? 0 : volumes.back(); }
     void setBalance(int) override {}
+    void setSongGain(int) override {}
 
     std::vector<int> volumes;
 };
