@@ -24,6 +24,7 @@
 #include "audio/Player.h"
 #include "playback/AutoPlay.h"
 #include "catalogue/Library.h"
+#include "loudness/LoudnessCatalogue.h"
 #include "playback/FadeCurves.h"
 #include "playback/PlaybackState.h"
 #include "screen/EventPump.h"
@@ -121,6 +122,13 @@ public:
     /// The source must outlive the engine.
     void SetAutoPlaySource(const AutoPlaySource* source) noexcept { autoPlaySource_ = source; }
 
+    /// Where songs' loudness is known, for `Even-Loudness`; none by default (every song plays
+    /// at 0 dB). It must outlive the engine. Each song gets its gain once, when it is loaded:
+    /// a song not yet measured then plays at 0 dB to its end, and so does every song while the
+    /// setting is off, so that no song's level ever moves while it plays. Queued songs and
+    /// songs that start are measured before the rest of the catalogue.
+    void SetLoudness(loudness::LoudnessCatalogue* loudness) noexcept { loudness_ = loudness; }
+
     /// Runs an operation of a mouse handler. When a player fails inside it, `beforeRecovery`
     /// runs (if given), then the recovery of the tick: "mp3-error" is shown and the next
     /// queued song that starts plays, or the engine goes idle. Nothing escapes.
@@ -185,6 +193,8 @@ private:
     enum class AutoPick { Queued, NotNow, Nothing };
     AutoPick QueueAutomaticPick();
     [[nodiscard]] const std::string& PathOf(int song) const;
+    /// Loads `song` on `player` with its even-loudness gain.
+    void LoadSong(Player& player, int song);
     void SetSlot(int slot, int song, const std::string& caption, EntryId id);
 
     Screen& screen_;
@@ -202,6 +212,7 @@ private:
     int startedSongs_ = 0;
     AutoPlay autoPlay_;
     const AutoPlaySource* autoPlaySource_ = nullptr;
+    loudness::LoudnessCatalogue* loudness_ = nullptr;
     int titleFlights_ = 0;  ///< FlyOutTitle calls running
     int windowLocks_ = 0;
     bool enableAfterLocks_ = true;

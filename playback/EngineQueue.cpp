@@ -45,6 +45,9 @@ PlaybackEngine::EntryId PlaybackEngine::ShowArriving(int song, const std::string
     }
     const EntryId id = nextEntryId_++;
     SetSlot(slot, song, caption, id);
+    if (loudness_ != nullptr) {
+        loudness_->MeasureFirst(PathOf(song));  // so that it has its gain when it starts
+    }
     return id;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "catalogue/Formats.h"
+#include "loudness/GainRule.h"
 
 // A note on manual fades and song changes: a fade-out or fade-in that still runs when the
 // song changes or the engine goes idle ends there (flags cleared, the running layout back
@@ -18,13 +19,29 @@ void PlaybackEngine::StartSong(int song)
     EndManualFades();
     try {
         Player& player = Active();
-        player.setFile(PathOf(song));
+        LoadSong(player, song);
         player.play();
     } catch (...) {
         failedStarts_.push_back(song);
         throw;
     }
     CountStart(song);
+}
+
+void PlaybackEngine::LoadSong(Player& player, int song)
+{
+    const std::string& path = PathOf(song);
+    player.setFile(path);
+    int gain = 0;
+    if (loudness_ != nullptr) {
+        const std::optional<loudness::Measurement> measured = loudness_->Known(path);
+        if (measured && library_.settings.evenLoudness == 1) {
+            gain = loudness::EvenLoudnessGain(*measured);
+        } else if (!measured) {
+            loudness_->MeasureFirst(path);  // ready for the next time it plays
+        }
+    }
+    player.setSongGain(gain);
 }
 
 void PlaybackEngine::FlyOutTitle(int k)
@@ -83,7 +100,7 @@ void PlaybackEngine::StartCrossFade(int reference)
     const int song = state_.Queue[0];
     try {
         Player& player = Active();
-        player.setFile(PathOf(song));
+        LoadSong(player, song);
         player.setVolume(SilentVolume);
         player.play();
     } catch (...) {
@@ -121,7 +138,7 @@ void PlaybackEngine::ContinueSong(int song, const std::string& caption, double k
     SetZeitEnabled(true);
     try {
         Player& player = Active();
-        player.setFile(PathOf(song));
+        LoadSong(player, song);
         player.setPosition(RestartPlace(keptPlace, player.duration()));
         if (how == GoOn::Playing) {
             player.play();
