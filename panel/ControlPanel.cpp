@@ -176,6 +176,8 @@ QWidget* ControlPanel::BuildOptionsFrame(QWidget* parent)
     place(*autoPlay_, 0, 1);
     resume_ = AddCheckBox(frame, "resume", QStringLiteral("Resume after restart"), s.resume);
     place(*resume_, 1, 0);
+    evenLoudness_ = AddCheckBox(frame, "evenloudness", QStringLiteral("Even loudness"), s.evenLoudness);
+    place(*evenLoudness_, 1, 1);
     return frame;
 }
 
@@ -218,6 +220,7 @@ void ControlPanel::Fill(const std::filesystem::path& start)
     readId3v2_->setChecked(s.readId3v2 == 1);
     autoPlay_->setChecked(s.autoPlay == 1);
     resume_->setChecked(s.resume == 1);
+    evenLoudness_->setChecked(s.evenLoudness == 1);
     // The password is kept as a hash: the field opens empty and stays out of it until edited.
     password_->clear();
     passwordEdited_ = false;

@@ -80,6 +80,7 @@ private:
     QCheckBox* readId3v2_ = nullptr;
     QCheckBox* autoPlay_ = nullptr;
     QCheckBox* resume_ = nullptr;
+    QCheckBox* evenLoudness_ = nullptr;
     QLineEdit* password_ = nullptr;
     bool passwordEdited_ = false;
     struct FadingBox {

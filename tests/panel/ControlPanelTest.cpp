@@ -77,6 +77,7 @@ TEST_F(ControlPanelTest, CheckBoxesWriteOneOrZero)
         {"id3v2", &Settings::readId3v2},
         {"autoplay", &Settings::autoPlay},
         {"resume", &Settings::resume},
+        {"evenloudness", &Settings::evenLoudness},
     };
     for (const auto& [name, flag] : boxes) {
         QTest::mouseClick(&Check(name), Qt::LeftButton, {}, QPoint(8, Check(name).height() / 2));
