@@ -11,6 +11,7 @@
 
 #include "audio/AudioSystem.h"
 #include "catalogue/Library.h"
+#include "loudness/LoudnessCatalogue.h"
 #include "panel/ConfigAccess.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtMessageBoxes.h"
@@ -102,6 +103,11 @@ int main(int argc, char** argv)
     QTimer zeit;
     zeit.setInterval(100);
 
+    // Every song's loudness, for `Even-Loudness`. It is measured whether the setting is on or
+    // not, at idle priority, so that switching it on finds the songs ready.
+    loudness::LoudnessCatalogue loudness(location.loudnessFile);
+    playback.Engine().SetLoudness(&loudness);
+
     // With `Resume` on, the state that comes back at the next start. The keeper looks for a
     // change at every tick and after every mouse button (all the user can change); the writer
     // thread does the writing, so the window never waits on the disk.
@@ -126,6 +132,12 @@ int main(int argc, char** argv)
     // After the scan and the first page: what was playing comes back, then the report of the
     // files that cannot be played.
     startup.OnFinished([&] {
+        std::vector<std::string> songFiles;
+        songFiles.reserve(library.catalogue.songs.size());
+        for (const Song& song : library.catalogue.songs) {
+            songFiles.push_back(song.filePath);
+        }
+        loudness.Start(std::move(songFiles));
         if (library.settings.resume == 1) {
             RestoreSessionFromFile(playback.Engine(), location.stateFile, std::cerr);
         }
@@ -175,5 +187,6 @@ int main(int argc, char** argv)
     // the jukebox, the end of a repair): the next start comes back paused.
     resumeKeeper.End();
     resumeWriter.Finish();
+    loudness.Stop();
     return code;
 }

@@ -55,8 +55,14 @@ std::optional<SongKey> KeyOfSong(const std::string& path)
 
 const KnownSong* LoudnessCache::Find(const std::string& path, const SongKey& key) const
 {
+    const KnownSong* song = FindByPath(path);
+    return song != nullptr && song->key == key ? song : nullptr;
+}
+
+const KnownSong* LoudnessCache::FindByPath(const std::string& path) const
+{
     const auto found = songs_.find(path);
-    return found != songs_.end() && found->second.key == key ? &found->second : nullptr;
+    return found != songs_.end() ? &found->second : nullptr;
 }
 
 void LoudnessCache::Put(const std::string& path, KnownSong song)

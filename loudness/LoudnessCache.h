@@ -51,6 +51,10 @@ public:
 
     /// The song at `path` when it is kept with exactly `key`.
     [[nodiscard]] const KnownSong* Find(const std::string& path, const SongKey& key) const;
+    /// The song at `path` with whatever key it was kept.
+    [[nodiscard]] const KnownSong* FindByPath(const std::string& path) const;
+    /// Forgets the song at `path`.
+    void Remove(const std::string& path) { songs_.erase(path); }
     /// Keeps (or replaces) what is known of the song at `path`.
     void Put(const std::string& path, KnownSong song);
     [[nodiscard]] std::size_t Size() const noexcept { return songs_.size(); }

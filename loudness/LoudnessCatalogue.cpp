@@ -48,6 +48,9 @@ LoudnessCatalogue::~LoudnessCatalogue()
 
 void LoudnessCatalogue::Start(std::vector<std::string> songs)
 {
+    if (!loaded_) {
+        LoadNow();
+    }
     {
         const std::lock_guard lock(mutex_);
         songs_ = std::move(songs);
@@ -83,8 +86,11 @@ void LoudnessCatalogue::MeasureFirst(const std::string& path)
 std::optional<Measurement> LoudnessCatalogue::Known(const std::string& path) const
 {
     const std::lock_guard lock(mutex_);
-    const auto found = known_.find(path);
-    return found == known_.end() ? std::nullopt : found->second;
+    if (const auto found = known_.find(path); found != known_.end()) {
+        return found->second;
+    }
+    const KnownSong* kept = cache_.FindByPath(path);
+    return kept == nullptr ? std::nullopt : kept->measurement;
 }
 
 void LoudnessCatalogue::Stop() noexcept
@@ -111,6 +117,7 @@ void LoudnessCatalogue::LoadNow()
     LoudnessCache loaded = LoudnessCache::Load(cacheFile_, diagnostics_);
     const std::lock_guard lock(mutex_);
     cache_ = std::move(loaded);
+    loaded_ = true;
 }
 
 std::optional<Measurement> LoudnessCatalogue::MeasureNow(const std::string& path)
@@ -167,6 +174,7 @@ void LoudnessCatalogue::CheckSongs(const std::vector<std::string>& paths)
         if (const KnownSong* song = cache_.Find(path, *key)) {
             known_.insert_or_assign(path, song->measurement);
         } else {
+            cache_.Remove(path);  // no longer the file it was measured as
             unknown_.push_back(std::move(path));
         }
     }
@@ -238,7 +246,6 @@ void LoudnessCatalogue::Run()
 {
     pthread_setname_np(pthread_self(), ThreadName);
     LowerToIdlePriority();
-    LoadNow();
     std::vector<std::string> paths;
     std::unique_lock lock(mutex_);
     lastSave_ = std::chrono::steady_clock::now();

@@ -46,14 +46,18 @@ public:
     LoudnessCatalogue(const LoudnessCatalogue&) = delete;
     LoudnessCatalogue& operator=(const LoudnessCatalogue&) = delete;
 
-    /// Window thread: starts the measuring thread on the catalogue's song files. Once only.
+    /// Window thread, at the start: reads the cache file (one small read, as the settings are
+    /// read), then starts the measuring thread on the catalogue's song files. Once only.
     void Start(std::vector<std::string> songs);
     /// Window thread: the catalogue was read again; these are its songs now.
     void SetSongs(std::vector<std::string> songs);
     /// Window thread: the song was queued or chosen to play; it is measured before the others.
     void MeasureFirst(const std::string& path);
-    /// Window thread: the song's measurement when it was found or made in this run; nullopt
-    /// while it is not known yet, and for a file nothing can be decoded from. Never waits.
+    /// Window thread: the song's measurement; nullopt while it is not known yet, and for a
+    /// file nothing can be decoded from. Never waits. Until the measuring thread has compared
+    /// a song with the cache (the first moments after the start) the cache's word is taken,
+    /// so that a song carried on after a restart keeps its level; a file changed since is
+    /// measured again once the comparison finds it.
     [[nodiscard]] std::optional<Measurement> Known(const std::string& path) const;
     /// Window thread: ends the measuring thread, cutting off a measurement before its next
     /// read, and waits for it to write the cache. Returns at once when it was never started.
@@ -99,6 +103,7 @@ private:
     std::chrono::steady_clock::time_point lastSave_;
     std::atomic<bool> cut_{false};
     std::atomic<bool> neverCut_{false};
+    bool loaded_ = false;
     std::thread thread_;
 };
 

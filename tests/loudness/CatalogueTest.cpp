@@ -62,22 +62,31 @@ TEST_F(MeasuringThread, MeasuresASongAskedForBeforeTheCatalogue)
     EXPECT_EQ(catalogue.MeasuredCount(), 12) << "a song cut off is measured again, and each only once";
 }
 
-TEST_F(MeasuringThread, KeepsItsWorkForTheNextRun)
+TEST_F(MeasuringThread, KeepsItsWorkForTheNextRunAndMeasuresWhatChangedMeanwhile)
 {
     const auto songs = Songs(3, 1.0);
+    std::optional<Measurement> before;
     {
         LoudnessCatalogue catalogue(cacheFile);
         catalogue.Start(songs);
         for (const auto& song : songs) {
             ASSERT_TRUE(WaitUntilKnown(catalogue, song));
         }
+        before = catalogue.Known(songs[0]);
     }
+    // The first song is recorded again, louder, while the jukebox is closed.
+    writeFile(songs[0], encodeTone({.rate = 44100, .frames = 44100, .amplitude = 0.9}));
+
     LoudnessCatalogue next(cacheFile);
     next.Start(songs);
-    for (const auto& song : songs) {
-        ASSERT_TRUE(WaitUntilKnown(next, song));
+    const auto end = Clock::now() + std::chrono::minutes(1);
+    while (next.MeasuredCount() < 1 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(next.MeasuredCount(), 0);
+    EXPECT_EQ(next.MeasuredCount(), 1) << "only the changed song is measured again";
+    ASSERT_TRUE(next.Known(songs[0]).has_value());
+    EXPECT_GT(next.Known(songs[0])->loudnessLufs, before->loudnessLufs + 3);
+    EXPECT_EQ(next.Known(songs[1]), next.Known(songs[2]));
     EXPECT_FALSE(next.Known((home.Path() / "never-listed.mp3").string()).has_value());
 }
 
