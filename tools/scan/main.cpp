@@ -21,6 +21,7 @@
 #include "catalogue/SongList.h"
 #include "settings/DataFiles.h"
 #include "settings/Utf8.h"
+#include "tools/scan/Loudness.h"
 
 namespace reduduz {
 namespace {
@@ -30,6 +31,7 @@ constexpr int kUsageError = 2;
 
 constexpr std::string_view kUsage =
     "usage: reduduz-scan [--id3v2] [-s DIR | -r DIR | -d DIRS.DAT]... [--songlist SELECTOR SORT [--groups GROUPS.DAT]]\n"
+    "       reduduz-scan --loudness DIR\n"
     "\n"
     "Scans music directories like the jukebox at start, in argument order:\n"
     "  -s DIR       that directory only\n"
@@ -287,10 +289,18 @@ bool AsksForHelp(int argc, char** argv)
 int Run(int argc, char** argv)
 {
     if (AsksForHelp(argc, argv)) {
-        if (WriteAll(STDOUT_FILENO, kUsage))
+        if (WriteAll(STDOUT_FILENO, kUsage) && WriteAll(STDOUT_FILENO, std::string("\n") + LoudnessUsage))
             return 0;
         Complain(std::string("cannot write the output: ") + std::strerror(errno));
         return kOutputError;
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "--loudness") {
+        if (argc != 3 || !IsDirectory(argv[2])) {
+            Complain(argc != 3 ? "--loudness needs one directory and nothing else"
+                               : std::string(argv[2]) + ": not a directory");
+            return kUsageError;
+        }
+        return PrintLoudness(argv[2], AppendField);
     }
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
