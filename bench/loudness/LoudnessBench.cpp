@@ -7,8 +7,10 @@
 //     plays FILE in real time through the sound layer (decode thread, mixer, null output) for
 //     SECONDS; with LIBRARY-DIR, the measuring thread meanwhile measures the songs there (with
 //     an empty cache). Prints: the CPU seconds of every thread but the measuring one, those of
-//     the measuring thread, the songs it measured, and how far the played position lags behind
-//     the time that passed (seconds; more than a few hundredths is an underrun).
+//     the measuring thread, the songs it measured, and by how much the lag of the played
+//     position behind the clock varied from the first second on (seconds). The position moves
+//     by output periods, so it varies by up to one period (43 ms); more is sound that was not
+//     there in time, an underrun.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -110,12 +112,16 @@ int Play(const std::string& file, double seconds, const char* library)
     const auto [measuringBefore, othersBefore] = ThreadCpuSeconds(reduduz::loudness::LoudnessCatalogue::ThreadName);
     player.play();
     const auto start = std::chrono::steady_clock::now();
-    double lag = 0;
+    double leastLag = 1e9;
+    double mostLag = 0;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // as the engine tick reads it
         const std::chrono::duration<double> passed = std::chrono::steady_clock::now() - start;
-        // The position may trail the clock by the output's period; more is sound not delivered.
-        lag = std::max(lag, passed.count() - player.position());
+        if (passed.count() >= 1.0) {  // the start (opening, the first period) lags once
+            const double lag = passed.count() - player.position();
+            leastLag = std::min(leastLag, lag);
+            mostLag = std::max(mostLag, lag);
+        }
         if (passed.count() >= seconds) {
             break;
         }
@@ -124,7 +130,8 @@ int Play(const std::string& file, double seconds, const char* library)
     const int measured = measuring ? measuring->MeasuredCount() : 0;
     measuring.reset();
     fs::remove(cache);
-    std::printf("%.6f %.6f %d %.3f\n", othersCpu - othersBefore, measuringCpu - measuringBefore, measured, lag);
+    std::printf("%.6f %.6f %d %.3f\n", othersCpu - othersBefore, measuringCpu - measuringBefore, measured,
+                mostLag - leastLag);
     return 0;
 }
 

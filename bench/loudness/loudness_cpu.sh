@@ -9,8 +9,9 @@
 #     30 s, alone and while the measuring thread works through a library of 2,000 songs (hard
 #     links to a few songs, so the disk holds little): the CPU of every thread but the
 #     measuring one, with over without measuring; the measuring thread's CPU is shown apart.
-#     The played position must keep up with the clock (no underrun). Two runs each; the lowest
-#     counts.
+#     The played position must keep up with the clock: its lag behind the clock may vary by one
+#     output period (43 ms), as the position moves by periods; more is an underrun. Two runs
+#     each; the lowest CPU counts.
 # The last lines are "ratio meter R" (target <= 1.0) and "ratio playing R" (target <= 1.10).
 set -euo pipefail
 
@@ -47,6 +48,7 @@ for _ in 1 2; do
 done
 playing=$(awk -v a="$together" -v b="$alone" 'BEGIN { printf "%.3f", a / b }')
 echo "playing 30 s: sound layer $alone s CPU alone, $together s while measuring" \
-     "(measuring thread $measuring s, $measured songs); largest lag behind the clock $worstLag s"
+     "(measuring thread $measuring s, $measured songs); lag behind the clock varied by at most" \
+     "$worstLag s (one output period is 0.043 s)"
 echo "ratio meter $meter"
 echo "ratio playing $playing"
