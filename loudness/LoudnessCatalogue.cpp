@@ -60,16 +60,6 @@ void LoudnessCatalogue::Start(std::vector<std::string> songs)
     }
 }
 
-void LoudnessCatalogue::SetSongs(std::vector<std::string> songs)
-{
-    const std::lock_guard lock(mutex_);
-    songs_ = std::move(songs);
-    nextCheck_ = 0;
-    unknown_.clear();
-    nextUnknown_ = 0;
-    wake_.notify_one();
-}
-
 void LoudnessCatalogue::MeasureFirst(const std::string& path)
 {
     const std::lock_guard lock(mutex_);

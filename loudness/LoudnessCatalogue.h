@@ -1,13 +1,13 @@
 // What the jukebox knows of its songs' loudness, and the thread that measures them.
 //
 // Threads and lock order: one mutex guards everything shared; nobody holds it for longer than
-// a map lookup or a copy (never over a measurement, a stat or a file write).
-// - The window thread calls Start(), SetSongs(), MeasureFirst(), Known() and Stop(). None of
-//   them waits on the storage or on measuring: Known() answers from memory.
+// a map lookup or a copy of the cache's text (never over a measurement, a stat or a file write).
+// - The window thread calls Start() (which reads the cache file, once, at the start),
+//   MeasureFirst(), Known() and Stop(). MeasureFirst() and Known() never wait on the storage
+//   or on measuring: Known() answers from memory.
 // - The measuring thread (started by Start()) runs at the lowest priority the system has
 //   (SCHED_IDLE, and the idle I/O class), so it only uses what playing and the window leave.
-//   It first reads the cache file, then compares every catalogue song with it (one stat each),
-//   then measures the songs it does not know, one after another; a song asked for with
+//   It first compares every catalogue song with the cache (one stat each), then measures the songs it does not know, one after another; a song asked for with
 //   MeasureFirst() jumps ahead and cuts off the catalogue song being measured (which is
 //   measured again later). With nothing to do it sleeps on a condition variable. It writes
 //   the cache when it runs out of work, at most once a minute while it works, and at the end.
@@ -49,8 +49,6 @@ public:
     /// Window thread, at the start: reads the cache file (one small read, as the settings are
     /// read), then starts the measuring thread on the catalogue's song files. Once only.
     void Start(std::vector<std::string> songs);
-    /// Window thread: the catalogue was read again; these are its songs now.
-    void SetSongs(std::vector<std::string> songs);
     /// Window thread: the song was queued or chosen to play; it is measured before the others.
     void MeasureFirst(const std::string& path);
     /// Window thread: the song's measurement; nullopt while it is not known yet, and for a
