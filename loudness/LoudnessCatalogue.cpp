@@ -256,6 +256,9 @@ void LoudnessCatalogue::Run()
                     --nextUnknown_;  // measured again once the songs asked for are done
                 }
                 lock.unlock();
+            } catch (const std::exception& error) {
+                // Not the file's fault (memory, say): nothing is kept, it is tried at the next start.
+                diagnostics_ << "reduduz: cannot measure " << paths.front() << ": " << error.what() << '\n';
             }
         }
         lock.lock();
