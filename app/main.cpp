@@ -5,11 +5,14 @@
 #include <QTimer>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "audio/AudioSystem.h"
+#include "audio/Mixer.h"
 #include "catalogue/Library.h"
 #include "loudness/LoudnessCatalogue.h"
 #include "panel/ConfigAccess.h"
@@ -105,7 +108,9 @@ int main(int argc, char** argv)
 
     // Every song's loudness, for `Even-Loudness`. It is measured whether the setting is on or
     // not, at idle priority, so that switching it on finds the songs ready.
-    loudness::LoudnessCatalogue loudness(location.loudnessFile);
+    // On the heap: when its thread is stuck in a read at the end, it goes with the program.
+    auto loudnessOwner = std::make_unique<loudness::LoudnessCatalogue>(location.loudnessFile);
+    loudness::LoudnessCatalogue& loudness = *loudnessOwner;
     playback.Engine().SetLoudness(&loudness);
 
     // With `Resume` on, the state that comes back at the next start. The keeper looks for a
@@ -187,6 +192,8 @@ int main(int argc, char** argv)
     // the jukebox, the end of a repair): the next start comes back paused.
     resumeKeeper.End();
     resumeWriter.Finish();
-    loudness.Stop();
+    if (!loudness.Stop(std::chrono::steady_clock::now() + audio::Mixer::CloseWaitLimit)) {
+        static_cast<void>(loudnessOwner.release());
+    }
     return code;
 }

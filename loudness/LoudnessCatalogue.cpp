@@ -36,8 +36,9 @@ constexpr std::size_t CheckBatch = 64;
 
 }  // namespace
 
-LoudnessCatalogue::LoudnessCatalogue(std::filesystem::path cacheFile, std::ostream& diagnostics)
-    : cacheFile_(std::move(cacheFile)), diagnostics_(diagnostics)
+LoudnessCatalogue::LoudnessCatalogue(std::filesystem::path cacheFile, std::ostream& diagnostics,
+                                     audio::FileSource& files)
+    : cacheFile_(std::move(cacheFile)), diagnostics_(diagnostics), files_(files)
 {
 }
 
@@ -83,7 +84,7 @@ std::optional<Measurement> LoudnessCatalogue::Known(const std::string& path) con
     return kept == nullptr ? std::nullopt : kept->measurement;
 }
 
-void LoudnessCatalogue::Stop() noexcept
+bool LoudnessCatalogue::Stop(std::chrono::steady_clock::time_point deadline) noexcept
 {
     {
         const std::lock_guard lock(mutex_);
@@ -91,9 +92,19 @@ void LoudnessCatalogue::Stop() noexcept
         cut_.store(true);
         wake_.notify_one();
     }
-    if (thread_.joinable()) {
-        thread_.join();
+    if (!thread_.joinable()) {
+        return true;
     }
+    // Only at the end of the program: a short poll is simpler than one more wake-up call.
+    while (!ended_.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended_.load()) {
+        thread_.detach();
+        return false;
+    }
+    thread_.join();
+    return true;
 }
 
 int LoudnessCatalogue::MeasuredCount() const
@@ -137,7 +148,7 @@ std::optional<Measurement> LoudnessCatalogue::Settle(const std::string& path, co
     }
     KnownSong song{*key, std::nullopt};
     try {
-        song.measurement = MeasureSong(path, cut);
+        song.measurement = MeasureSong(path, cut, files_);
     } catch (const PlayerError&) {
         // Kept as one we cannot decode, until the file changes.
     }
@@ -267,6 +278,7 @@ void LoudnessCatalogue::Run()
         }
     }
     SaveIfChanged(lock);
+    ended_.store(true);
 }
 
 }  // namespace reduduz::loudness

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/FileSource.h"
 #include "loudness/LoudnessCache.h"
 
 namespace reduduz::loudness {
@@ -39,8 +40,10 @@ public:
     /// The measuring thread writes the cache at most this often while it works.
     static constexpr std::chrono::seconds SaveInterval{60};
 
-    /// Keeps the measurements in `cacheFile`; tells problems with it on `diagnostics`.
-    explicit LoudnessCatalogue(std::filesystem::path cacheFile, std::ostream& diagnostics = std::cerr);
+    /// Keeps the measurements in `cacheFile`; tells problems with it on `diagnostics`. Songs
+    /// are read through `files`, which outlives the catalogue and its thread.
+    explicit LoudnessCatalogue(std::filesystem::path cacheFile, std::ostream& diagnostics = std::cerr,
+                               audio::FileSource& files = audio::SystemFiles());
     /// Stop().
     ~LoudnessCatalogue();
     LoudnessCatalogue(const LoudnessCatalogue&) = delete;
@@ -59,7 +62,11 @@ public:
     [[nodiscard]] std::optional<Measurement> Known(const std::string& path) const;
     /// Window thread: ends the measuring thread, cutting off a measurement before its next
     /// read, and waits for it to write the cache. Returns at once when it was never started.
-    void Stop() noexcept;
+    void Stop() noexcept { (void)Stop(std::chrono::steady_clock::time_point::max()); }
+    /// The same, waiting only until `deadline`. Returns false when the thread is still inside
+    /// one system call then (storage that does not answer): it is left to end with the
+    /// program, and the catalogue must then never be destroyed.
+    [[nodiscard]] bool Stop(std::chrono::steady_clock::time_point deadline) noexcept;
 
     /// Caller's thread: reads the cache file (see LoudnessCache::Load).
     void LoadNow();
@@ -83,6 +90,7 @@ private:
 
     const std::filesystem::path cacheFile_;
     std::ostream& diagnostics_;
+    audio::FileSource& files_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -102,6 +110,7 @@ private:
     std::atomic<bool> cut_{false};
     std::atomic<bool> neverCut_{false};
     bool loaded_ = false;
+    std::atomic<bool> ended_{false};  ///< the measuring thread has left Run()
     std::thread thread_;
 };
 

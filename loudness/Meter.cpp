@@ -25,12 +25,12 @@ constexpr std::size_t ChunkFrames = 8192;
 
 }  // namespace
 
-Measurement MeasureSong(const std::string& path, const std::atomic<bool>& cut)
+Measurement MeasureSong(const std::string& path, const std::atomic<bool>& cut, audio::FileSource& files)
 {
     if (cut.load(std::memory_order_relaxed)) {
         throw MeasureCut();
     }
-    const std::unique_ptr<audio::Decoder> decoder = audio::OpenDecoder(path);
+    const std::unique_ptr<audio::Decoder> decoder = audio::OpenDecoder(path, files);
     const unsigned channels = decoder->channels() == 1 ? 1U : 2U;
     MeterState state(ebur128_init(channels, static_cast<unsigned long>(decoder->rate()),
                                   EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));

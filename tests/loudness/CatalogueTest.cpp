@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Mp3Fixtures.h"
+#include "SlowFiles.h"
 #include "loudness/LoudnessCatalogue.h"
 #include "tests/settings/TestSupport.h"
 
@@ -106,6 +107,26 @@ TEST_F(MeasuringThread, StopsWithinOneReadOfBeingAsked)
     catalogue.Stop();
     EXPECT_LT(Clock::now() - stopAsked, wholeSong / 4);
     EXPECT_FALSE(catalogue.Known(songs[1]).has_value()) << "the song was cut off, not finished";
+}
+
+TEST_F(MeasuringThread, StorageThatStopsAnsweringDoesNotHoldUpTheEnd)
+{
+    const auto songs = Songs(1, 10.0);
+    // Both outlive the test: the thread left behind still uses them once the read returns.
+    auto* files = new testing::SlowFiles();
+    auto* catalogue = new LoudnessCatalogue(cacheFile, std::cerr, *files);
+    files->hold();
+    catalogue->Start(songs);
+    catalogue->MeasureFirst(songs[0]);
+    for (int n = 0; n < 5000 && files->waiting() == 0; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(files->waiting(), 0) << "the measuring thread never read";
+
+    const auto stopAsked = Clock::now();
+    EXPECT_FALSE(catalogue->Stop(stopAsked + std::chrono::milliseconds(100)));
+    EXPECT_LT(Clock::now() - stopAsked, std::chrono::seconds(5));
+    files->release();  // the thread left behind ends on its own
 }
 
 TEST_F(MeasuringThread, RunsAtIdlePriority)
