@@ -1,0 +1,396 @@
+#include "audio/FfmpegDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "audio/Player.h"
+
+namespace reduduz::audio {
+
+namespace {
+
+// A seek starts decoding this long before its sample: the codecs that overlap frames (AAC,
+// Vorbis, Opus) need a frame or two behind them to sound right at the sample.
+constexpr int PrerollDivisor = 10;  // a tenth of a second
+// Packets in a row that fail to decode before the rest of the file is given up.
+constexpr int MaxFailures = 500;
+
+// The share of a source channel in the left and right output.
+struct Share {
+    float left;
+    float right;
+};
+
+Share ShareOf(AVChannel channel)
+{
+    constexpr float Half = 0.70710678F;  // -3 dB: a centre channel on both sides
+    switch (channel) {
+    case AV_CHAN_FRONT_LEFT:
+    case AV_CHAN_BACK_LEFT:
+    case AV_CHAN_SIDE_LEFT:
+    case AV_CHAN_FRONT_LEFT_OF_CENTER:
+    case AV_CHAN_TOP_FRONT_LEFT:
+    case AV_CHAN_TOP_BACK_LEFT:
+    case AV_CHAN_WIDE_LEFT:
+    case AV_CHAN_STEREO_LEFT:
+        return {1.0F, 0.0F};
+    case AV_CHAN_FRONT_RIGHT:
+    case AV_CHAN_BACK_RIGHT:
+    case AV_CHAN_SIDE_RIGHT:
+    case AV_CHAN_FRONT_RIGHT_OF_CENTER:
+    case AV_CHAN_TOP_FRONT_RIGHT:
+    case AV_CHAN_TOP_BACK_RIGHT:
+    case AV_CHAN_WIDE_RIGHT:
+    case AV_CHAN_STEREO_RIGHT:
+        return {0.0F, 1.0F};
+    case AV_CHAN_LOW_FREQUENCY:
+    case AV_CHAN_LOW_FREQUENCY_2:
+        return {0.0F, 0.0F};  // speakers that cannot play it would only distort
+    default:
+        return {Half, Half};
+    }
+}
+
+// Per source channel, its share of left and right, scaled so that no side can exceed full
+// scale: mono and stereo stay as they are.
+std::vector<float> DownmixOf(const AVChannelLayout& layout, int channels)
+{
+    std::vector<float> shares(static_cast<std::size_t>(channels) * 2, 0.0F);
+    if (channels == 1) {
+        shares = {1.0F, 1.0F};
+        return shares;
+    }
+    float left = 0.0F;
+    float right = 0.0F;
+    for (int c = 0; c < channels; ++c) {
+        AVChannel channel = av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(c));
+        if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            channel = c == 0 ? AV_CHAN_FRONT_LEFT : (c == 1 ? AV_CHAN_FRONT_RIGHT : AV_CHAN_FRONT_CENTER);
+        }
+        const Share share = ShareOf(channel);
+        shares[2 * static_cast<std::size_t>(c)] = share.left;
+        shares[2 * static_cast<std::size_t>(c) + 1] = share.right;
+        left += share.left;
+        right += share.right;
+    }
+    for (std::size_t c = 0; c < shares.size(); c += 2) {
+        shares[c] = left > 0.0F ? shares[c] / left : 0.0F;
+        shares[c + 1] = right > 0.0F ? shares[c + 1] / right : 0.0F;
+    }
+    return shares;
+}
+
+// Sample `i` of channel `c` of a decoded frame, as float.
+float SampleAt(const AVFrame& frame, int c, int i)
+{
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int channels = frame.ch_layout.nb_channels;
+    const std::uint8_t* plane = frame.extended_data[planar ? c : 0];
+    const int at = planar ? i : i * channels + c;
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+        return (static_cast<float>(plane[at]) - 128.0F) / 128.0F;
+    case AV_SAMPLE_FMT_S16:
+        return static_cast<float>(reinterpret_cast<const std::int16_t*>(plane)[at]) / 32768.0F;
+    case AV_SAMPLE_FMT_S32:
+        return static_cast<float>(reinterpret_cast<const std::int32_t*>(plane)[at]) / 2147483648.0F;
+    case AV_SAMPLE_FMT_S64:
+        return static_cast<float>(static_cast<double>(reinterpret_cast<const std::int64_t*>(plane)[at]) / 9223372036854775808.0);
+    case AV_SAMPLE_FMT_FLT:
+        return reinterpret_cast<const float*>(plane)[at];
+    case AV_SAMPLE_FMT_DBL:
+        return static_cast<float>(reinterpret_cast<const double*>(plane)[at]);
+    default:
+        return 0.0F;
+    }
+}
+
+// Where a decoded frame lies in the stream's time base. The frame's own pts is moved past
+// what the codec trimmed off its start; the best-effort guess is not.
+std::int64_t StampOf(const AVFrame& frame)
+{
+    return frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+}
+
+}  // namespace
+
+FfmpegDecoder::FfmpegDecoder(SongFile& song) : song_(std::make_unique<SongFile>(std::move(song)))
+{
+    try {
+        open();
+    } catch (...) {
+        // The caller keeps the open file, so that an interrupted open can be tried again.
+        input_.reset();
+        song = std::move(*song_);
+        avcodec_free_context(&codec_);
+        av_packet_free(&packet_);
+        av_frame_free(&frame_);
+        throw;
+    }
+}
+
+FfmpegDecoder::~FfmpegDecoder()
+{
+    avcodec_free_context(&codec_);
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+}
+
+void FfmpegDecoder::open()
+{
+    const auto fail = [&](const char* why) { throw PlayerError("cannot play " + song_->path + ": " + why); };
+    input_ = std::make_unique<FfmpegInput>(*song_);
+    AVFormatContext* format = input_->format();
+    const AVCodec* decoder = nullptr;
+    stream_ = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream_ < 0 || decoder == nullptr) {
+        fail("it holds no sound we can decode");
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (static_cast<int>(i) != stream_) {
+            format->streams[i]->discard = AVDISCARD_ALL;  // a cover picture is no sound
+        }
+    }
+    const AVStream& stream = *format->streams[stream_];
+    codec_ = avcodec_alloc_context3(decoder);
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr) {
+        fail("out of memory");
+    }
+    if (avcodec_parameters_to_context(codec_, stream.codecpar) < 0) {
+        fail("its stream cannot be read");
+    }
+    // With the packets' time base the codec moves a frame's timestamp past what it trims.
+    codec_->pkt_timebase = stream.time_base;
+    if (avcodec_open2(codec_, decoder, nullptr) < 0) {
+        fail("its stream cannot be decoded");
+    }
+    rate_ = codec_->sample_rate;
+    channels_ = codec_->ch_layout.nb_channels;
+    if (rate_ <= 0 || channels_ <= 0) {
+        fail("its stream cannot be decoded");
+    }
+    downmix_ = DownmixOf(codec_->ch_layout, channels_);
+
+    // The first frame fixes where sample 0 lies: behind whatever the codec trimmed.
+    origin_ = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    if (!decodeNext()) {
+        fail("none of its sound can be decoded");
+    }
+    if (StampOf(*frame_) != AV_NOPTS_VALUE) {
+        origin_ = StampOf(*frame_);
+        pendingStart_ = 0;
+    }
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+        std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        // Ogg counts an Opus stream's duration from its last granule, pre-skip included,
+        // while the packets' timestamps begin behind the pre-skip.
+        if (stream.codecpar->codec_id == AV_CODEC_ID_OPUS && std::string_view(format->iformat->name) == "ogg") {
+            start -= stream.codecpar->initial_padding;
+        }
+        length_ = std::max<std::int64_t>(0, av_rescale_q(start + stream.duration - origin_, stream.time_base, AVRational{1, rate_}));
+        lengthKnown_ = true;
+    } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        length_ = av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate_});
+    }
+}
+
+bool FfmpegDecoder::sendNext()
+{
+    AVFormatContext* format = input_->format();
+    int failures = 0;
+    while (true) {
+        if (input_->call([&] { return av_read_frame(format, packet_); }) < 0) {
+            return false;
+        }
+        const bool ours = packet_->stream_index == stream_;
+        const int sent = ours ? avcodec_send_packet(codec_, packet_) : 0;
+        av_packet_unref(packet_);
+        if (!ours) {
+            continue;
+        }
+        if (sent >= 0) {
+            return true;
+        }
+        // A damaged packet is dropped; a file of nothing else is given up.
+        if (++failures >= MaxFailures) {
+            return false;
+        }
+    }
+}
+
+bool FfmpegDecoder::decodeNext()
+{
+    int failures = 0;
+    while (true) {
+        const int received = avcodec_receive_frame(codec_, frame_);
+        if (received >= 0) {
+            takeFrame();
+            av_frame_unref(frame_);
+            return true;
+        }
+        if (received == AVERROR_EOF) {
+            return false;
+        }
+        if (received != AVERROR(EAGAIN) && ++failures >= MaxFailures) {
+            return false;
+        }
+        if (draining_) {
+            if (received == AVERROR(EAGAIN)) {
+                return false;
+            }
+            continue;
+        }
+        if (!sendNext()) {
+            draining_ = true;
+            avcodec_send_packet(codec_, nullptr);
+        }
+    }
+}
+
+void FfmpegDecoder::takeFrame()
+{
+    const std::size_t before = pending_.size() / 2;
+    if (pendingAt_ >= before) {
+        // Follows on from the frame before unless its timestamp says otherwise.
+        pendingStart_ += static_cast<std::int64_t>(before);
+        pending_.clear();
+        pendingAt_ = 0;
+    }
+    const std::int64_t stamp = StampOf(*frame_);
+    if (stamp != AV_NOPTS_VALUE && pending_.empty()) {
+        const AVRational base = input_->format()->streams[stream_]->time_base;
+        pendingStart_ = av_rescale_q(stamp - origin_, base, AVRational{1, rate_});
+    }
+    const int samples = frame_->nb_samples;
+    const int channels = std::min(frame_->ch_layout.nb_channels, channels_);
+    const std::size_t at = pending_.size();
+    pending_.resize(at + static_cast<std::size_t>(samples) * 2, 0.0F);
+    float* out = pending_.data() + at;
+    for (int i = 0; i < samples; ++i) {
+        float left = 0.0F;
+        float right = 0.0F;
+        for (int c = 0; c < channels; ++c) {
+            float value = SampleAt(*frame_, c, i);
+            if (!std::isfinite(value)) {
+                value = 0.0F;
+            }
+            left += value * downmix_[2 * static_cast<std::size_t>(c)];
+            right += value * downmix_[2 * static_cast<std::size_t>(c) + 1];
+        }
+        out[2 * i] = left;
+        out[2 * i + 1] = right;
+    }
+}
+
+void FfmpegDecoder::endHere()
+{
+    ended_ = true;
+    if (!lengthKnown_ || wanted_ < length_) {
+        length_ = wanted_;
+        lengthKnown_ = true;
+        scanInput_.reset();
+    }
+}
+
+std::size_t FfmpegDecoder::read(std::span<float> out)
+{
+    const std::size_t capacity = out.size() / 2;
+    std::size_t written = 0;
+    while (written < capacity) {
+        if (lengthKnown_ && wanted_ >= length_) {
+            break;
+        }
+        const std::size_t held = pending_.size() / 2;
+        if (pendingAt_ >= held) {
+            if (ended_ || !decodeNext()) {
+                endHere();
+                break;
+            }
+            continue;
+        }
+        const std::int64_t sample = pendingStart_ + static_cast<std::int64_t>(pendingAt_);
+        if (sample < wanted_) {
+            // Before the sample a seek asked for, or sound the stream gives twice.
+            pendingAt_ += static_cast<std::size_t>(std::min<std::int64_t>(wanted_ - sample, static_cast<std::int64_t>(held - pendingAt_)));
+            continue;
+        }
+        wanted_ = sample;  // after a gap in the stream, the sound goes on from where it is
+        std::size_t n = std::min(held - pendingAt_, capacity - written);
+        if (lengthKnown_) {
+            n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - wanted_));
+        }
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_ * 2), n * 2,
+                    out.begin() + static_cast<std::ptrdiff_t>(written * 2));
+        pendingAt_ += n;
+        written += n;
+        wanted_ += static_cast<std::int64_t>(n);
+    }
+    return written;
+}
+
+void FfmpegDecoder::seek(std::int64_t frame)
+{
+    frame = std::clamp<std::int64_t>(frame, 0, std::max<std::int64_t>(length_, 0));
+    AVFormatContext* format = input_->format();
+    const AVRational base = format->streams[stream_]->time_base;
+    // Also before sample 0: the packets that an MP4 edit list trims still prime the codec.
+    const std::int64_t from = frame - rate_ / PrerollDivisor;
+    const std::int64_t stamp = origin_ + av_rescale_q(from, AVRational{1, rate_}, base);
+    if (input_->call([&] { return av_seek_frame(format, stream_, stamp, AVSEEK_FLAG_BACKWARD); }) < 0 &&
+        input_->call([&] { return av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE); }) < 0) {
+        throw PlayerError("cannot play " + song_->path + ": cannot move in its stream");
+    }
+    avcodec_flush_buffers(codec_);
+    pending_.clear();
+    pendingAt_ = 0;
+    pendingStart_ = 0;
+    draining_ = false;
+    ended_ = false;
+    wanted_ = frame;
+}
+
+bool FfmpegDecoder::scan(std::int64_t bytes)
+{
+    if (lengthKnown_) {
+        return true;
+    }
+    try {
+        if (!scanInput_) {
+            scanInput_ = std::make_unique<FfmpegInput>(*song_);
+        }
+        AVFormatContext* format = scanInput_->format();
+        const AVRational base = format->streams[stream_]->time_base;
+        const std::int64_t until = scanBytes_ + bytes;
+        while (scanBytes_ < until) {
+            if (scanInput_->call([&] { return av_read_frame(format, packet_); }) < 0) {
+                length_ = std::max<std::int64_t>(0, av_rescale_q(scanEnd_ - origin_, base, AVRational{1, rate_}));
+                lengthKnown_ = true;
+                scanInput_.reset();
+                return true;
+            }
+            scanBytes_ += packet_->size;
+            if (packet_->stream_index == stream_ && packet_->pts != AV_NOPTS_VALUE) {
+                scanEnd_ = std::max(scanEnd_, packet_->pts + packet_->duration);
+            }
+            av_packet_unref(packet_);
+        }
+    } catch (const PlayerError&) {
+        lengthKnown_ = true;  // it cannot be read ahead: the estimate stands, until the end is played
+        scanInput_.reset();
+    }
+    return lengthKnown_;
+}
+
+}  // namespace reduduz::audio
