@@ -10,11 +10,14 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "catalogue/BitrateTable.h"
 #include "catalogue/EncoderHeader.h"
 #include "catalogue/Formats.h"
 #include "catalogue/Id3v2Text.h"
+#include "catalogue/OtherFormatProbe.h"
+#include "catalogue/SongFormat.h"
 #include "settings/Utf8.h"
 
 namespace reduduz {
@@ -148,6 +151,23 @@ std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::s
     return result;
 }
 
+// The format besides MP3 that the file's head names, and where its stream begins: at the
+// start, or behind an ID3v2 tag for FLAC (one more read).
+std::optional<std::pair<SongFormat, std::uint64_t>> OtherFormatAt(int fd, std::uint64_t length,
+                                                                  std::span<const std::uint8_t, HeadReadSize> head)
+{
+    const SongFormat format = SongFormatOf(head);
+    if (format != SongFormat::Mp3)
+        return std::pair{format, std::uint64_t{0}};
+    const std::optional<std::uint64_t> tagLength = Id3v2TagLength(head);
+    std::array<std::uint8_t, SongFormatHeadSize> behind{};
+    if (!tagLength || *tagLength + behind.size() > length ||
+        !ReadAt(fd, behind.data(), behind.size(), static_cast<off_t>(*tagLength)) ||
+        SongFormatOf(behind) != SongFormat::Flac)
+        return std::nullopt;
+    return std::pair{SongFormat::Flac, *tagLength};
+}
+
 }  // namespace
 
 std::string CleanTagText(std::span<const std::uint8_t> field)
@@ -223,12 +243,19 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
     if (length < MinimumProbedLength)
         return result;
 
+    std::array<std::uint8_t, HeadReadSize> head{};
+    if (options.otherFormats) {
+        if (!ReadAt(file.fd, head.data(), head.size(), 0))
+            return result;
+        if (const std::optional<std::pair<SongFormat, std::uint64_t>> other = OtherFormatAt(file.fd, length, head))
+            return ProbeOtherFormat(file.fd, length, other->first, other->second);
+    }
     std::array<std::uint8_t, TagSize> tag{};
     if (!ReadAt(file.fd, tag.data(), tag.size(), static_cast<off_t>(length - TagSize)))
         return result;
-    std::array<std::uint8_t, HeadReadSize> head{};
     // Without a tag the head is not needed, unless an ID3v2 tag may stand in for it.
-    if ((HasTextAt(tag, 0, "TAG") || options.readId3v2) && !ReadAt(file.fd, head.data(), head.size(), 0))
+    if (!options.otherFormats && (HasTextAt(tag, 0, "TAG") || options.readId3v2) &&
+        !ReadAt(file.fd, head.data(), head.size(), 0))
         return result;
     if (options.readId3v2 && HasTextAt(head, 0, "ID3")) {
         if (std::optional<ProbeResult> song = ProbeBehindId3v2(file.fd, length, tag, head))

@@ -34,6 +34,9 @@ struct ProbeOptions {
     /// frame, whose text comes from the ID3v1 tag when there is one, else from the ID3v2 tag
     /// (which must then hold a title or an artist).
     bool readId3v2 = false;
+    /// The `Other-Formats` setting: also FLAC, Ogg (Vorbis, Opus) and MP4 (AAC, ALAC) files,
+    /// known by their content, with the text of their own tags (see ProbeOtherFormat).
+    bool otherFormats = false;
 };
 
 /// What the probe found. Title, artist, genre and length are set only for Accepted.
@@ -65,7 +68,8 @@ struct ProbeResult {
 /// fstat, at most two positioned reads (the ID3v1 tag and the head), one close. With
 /// `options.readId3v2`, a file that begins with an ID3v2 tag takes one more read (the tag and
 /// the frame behind it), two when its tag is larger than Id3v2ReadCap. Whatever fails gives
-/// Damaged. May be called from several threads at once.
+/// Damaged. With `options.otherFormats` the head is read first, and a file of another format
+/// is probed by ProbeOtherFormat instead. May be called from several threads at once.
 [[nodiscard]] ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& options);
 
 }  // namespace reduduz

@@ -1,0 +1,22 @@
+// The probe of a FLAC, Ogg (Vorbis, Opus) or MP4 (AAC, ALAC) file, for the `Other-Formats`
+// setting: its exact length from the container (FLAC's total samples, Ogg's last granule less
+// the Opus pre-skip, an MP4 edit list), and title, artist and genre from its own tags (Vorbis
+// comments, MP4 atoms) read by TagLib from bytes read here, cleaned like ID3v2 text.
+//
+// Only the bytes that hold these are read, with positioned reads: never the audio, and a FLAC
+// cover picture is stepped over.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/Probe.h"
+#include "catalogue/SongFormat.h"
+
+namespace reduduz {
+
+/// Probes the open file `fd` of `length` bytes, whose `format` stream begins at byte `start`
+/// (behind an ID3v2 tag, for FLAC). Accepted with title or artist, Untagged with neither,
+/// Damaged when the stream's headers cannot be read. May be called from several threads at once.
+[[nodiscard]] ProbeResult ProbeOtherFormat(int fd, std::uint64_t length, SongFormat format, std::uint64_t start);
+
+}  // namespace reduduz
