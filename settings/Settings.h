@@ -34,6 +34,9 @@ struct Settings {
     /// `Even-Loudness`: each song plays with a gain that brings it to one loudness. New as
     /// well: an older key without it reads as 0.
     std::int16_t evenLoudness = 0;
+    /// `Other-Formats`: FLAC, Ogg Vorbis, Opus and MP4 (AAC) songs are listed too. New: an
+    /// older key without it reads as 0.
+    std::int16_t otherFormats = 0;
 };
 
 /// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).

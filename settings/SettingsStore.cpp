@@ -37,6 +37,7 @@ constexpr StoredSetting kStoredSettings[] = {
     {"Auto-Play", &Settings::autoPlay},
     {"Resume", &Settings::resume},
     {"Even-Loudness", &Settings::evenLoudness},
+    {"Other-Formats", &Settings::otherFormats},
 };
 static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 

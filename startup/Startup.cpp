@@ -113,6 +113,7 @@ void Startup::ScanMusic()
                           }
                       }};
     target.probeOptions.readId3v2 = context_.library.settings.readId3v2 == 1;
+    target.probeOptions.otherFormats = context_.library.settings.otherFormats == 1;
     target.waitingFor = [&](const std::string& folder) {
         progress.SetCaption(WaitingForFolderText(folder, catalogue.SongCount()));
         pump.PaintPending();

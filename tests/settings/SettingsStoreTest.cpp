@@ -39,6 +39,7 @@ constexpr const char* kDefaultStore =
     "\"Auto-Play\"=dword:00000000\r\n"
     "\"Resume\"=dword:00000000\r\n"
     "\"Even-Loudness\"=dword:00000000\r\n"
+    "\"Other-Formats\"=dword:00000000\r\n"
     "\r\n";
 
 long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -300,6 +301,7 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
     saved.autoPlay = 1;
     saved.resume = 1;
     saved.evenLoudness = 1;
+    saved.otherFormats = 1;
     ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
     EXPECT_EQ(ReadBytes(location.registryFile),
               std::string(kStoreStart) +
@@ -309,14 +311,14 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
                   "\"Extended-Mode\"=dword:00000007\r\n\"Config-Password\"=dword:00000008\r\n"
                   "\"Config-Passstring\"=\"$argon2id$9\"\r\n\"Read-ID3v2\"=dword:00000001\r\n"
                   "\"Auto-Play\"=dword:00000001\r\n\"Resume\"=dword:00000001\r\n"
-                  "\"Even-Loudness\"=dword:00000001\r\n\r\n");
+                  "\"Even-Loudness\"=dword:00000001\r\n\"Other-Formats\"=dword:00000001\r\n\r\n");
 
     Settings loaded;
     ASSERT_EQ(Load(loaded), LoadResult::Loaded);
     const auto fields = [](const Settings& s) {
         return std::tuple(s.fading, s.fadingStart, s.fadingLength, s.inFadingLength, s.outFadingLength, s.cancel,
                           s.extendedMode, s.configPassword, s.configPassstring, s.readId3v2, s.autoPlay,
-                          s.resume);
+                          s.resume, s.evenLoudness, s.otherFormats);
     };
     EXPECT_EQ(fields(loaded), fields(saved));
 }

@@ -274,6 +274,38 @@ TEST_F(StartupTest, ReadId3v2SettingReachesTheScan)
     }
 }
 
+TEST_F(StartupTest, OtherFormatsSettingReachesTheScan)
+{
+    // The head of a FLAC file: STREAMINFO (44.1 kHz, 441000 samples) and a Vorbis comment
+    // with a title; a song only with the setting on.
+    testing::Bytes flac{'f', 'L', 'a', 'C', 0, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,
+                        0x0A, 0xC4, 0x42, 0xF0, 0, 0x06, 0xBA, 0xA8};
+    flac.resize(8 + 34, 0);
+    const testing::Bytes comment{0x84, 0, 0, 22, 0, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0,
+                                 'T', 'I', 'T', 'L', 'E', '=', 'F', 'l', 'a', 'c'};
+    flac.insert(flac.end(), comment.begin(), comment.end());
+    WriteFile(music / "lossless.flac", 100'000, flac);
+    WriteDirectories({"(S) " + music.str()});
+    for (const std::int16_t otherFormats : {0, 1}) {
+        Settings stored;
+        LoadSettings(stored, location, messages);
+        stored.otherFormats = otherFormats;
+        ASSERT_EQ(SaveSettings(stored, location, messages), SaveResult::Saved);
+        library.catalogue = {};
+        library.problems = {};
+
+        Startup fresh{{box, library, location, messages, {&player0, &player1}}};
+        fresh.Activated();
+
+        ASSERT_EQ(library.catalogue.SongCount(), otherFormats) << otherFormats;
+        EXPECT_EQ(library.problems.untaggedFiles.size(), 1U - static_cast<std::size_t>(otherFormats)) << otherFormats;
+        if (otherFormats == 1) {
+            EXPECT_EQ(library.catalogue.songs[0].title, "Flac");
+            EXPECT_EQ(library.catalogue.songs[0].lengthSeconds, 10);
+        }
+    }
+}
+
 TEST_F(StartupTest, LaterActivationsChangeOnlyTheVersionText)
 {
     WriteSong(music / "One.mp3", "Title", "Artist");
