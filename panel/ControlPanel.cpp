@@ -178,6 +178,10 @@ QWidget* ControlPanel::BuildOptionsFrame(QWidget* parent)
     place(*resume_, 1, 0);
     evenLoudness_ = AddCheckBox(frame, "evenloudness", QStringLiteral("Even loudness"), s.evenLoudness);
     place(*evenLoudness_, 1, 1);
+    // Like Read-ID3v2, it changes what the scan at start lists: it takes effect then.
+    otherFormats_ = AddCheckBox(frame, "otherformats", QStringLiteral("Play FLAC, Ogg, Opus and M4A"), s.otherFormats);
+    otherFormats_->setToolTip(QStringLiteral("At the next start"));
+    place(*otherFormats_, 2, 0);
     return frame;
 }
 
@@ -221,6 +225,7 @@ void ControlPanel::Fill(const std::filesystem::path& start)
     autoPlay_->setChecked(s.autoPlay == 1);
     resume_->setChecked(s.resume == 1);
     evenLoudness_->setChecked(s.evenLoudness == 1);
+    otherFormats_->setChecked(s.otherFormats == 1);
     // The password is kept as a hash: the field opens empty and stays out of it until edited.
     password_->clear();
     passwordEdited_ = false;

@@ -81,6 +81,7 @@ private:
     QCheckBox* autoPlay_ = nullptr;
     QCheckBox* resume_ = nullptr;
     QCheckBox* evenLoudness_ = nullptr;
+    QCheckBox* otherFormats_ = nullptr;
     QLineEdit* password_ = nullptr;
     bool passwordEdited_ = false;
     struct FadingBox {

@@ -78,12 +78,23 @@ TEST_F(ControlPanelTest, CheckBoxesWriteOneOrZero)
         {"autoplay", &Settings::autoPlay},
         {"resume", &Settings::resume},
         {"evenloudness", &Settings::evenLoudness},
+        {"otherformats", &Settings::otherFormats},
     };
     for (const auto& [name, flag] : boxes) {
         QTest::mouseClick(&Check(name), Qt::LeftButton, {}, QPoint(8, Check(name).height() / 2));
         EXPECT_EQ(rig.library.settings.*flag, 1) << name;
         QTest::mouseClick(&Check(name), Qt::LeftButton, {}, QPoint(8, Check(name).height() / 2));
         EXPECT_EQ(rig.library.settings.*flag, 0) << name;
+    }
+}
+
+TEST_F(ControlPanelTest, OptionTextsFitTheirColumns)
+{
+    Open();
+    for (const char* name : {"id3v2", "autoplay", "resume", "evenloudness", "otherformats"}) {
+        const QCheckBox& box = Check(name);
+        EXPECT_LE(box.sizeHint().width(), box.width()) << name;
+        EXPECT_LE(box.geometry().right(), box.parentWidget()->width()) << name;
     }
 }
 
