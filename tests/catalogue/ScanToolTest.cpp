@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SongFixtures.h"
 #include "tests/catalogue/Id3v2Fixture.h"
 #include "tests/catalogue/Mp3Fixture.h"
 
@@ -232,6 +233,22 @@ TEST(ScanToolId3v2, ListsSongsByTheirId3v2TagsOnlyWhenAsked)
 
     const ToolRun songList = RunTool(scratch, {"--id3v2", "-s", music.str(), "--songlist", "1", "2"});
     EXPECT_EQ(songList.out, "Modern - Ripper" + std::string(48, ' ') + "00001\nall songs, sorted by title\n");
+}
+
+TEST(ScanToolFormats, ListsOtherFormatsOnlyWhenAsked)
+{
+    TempDir music;
+    TempDir scratch;
+    const std::string path = music / "track.flac";
+    testing::MakeSong({.codec = testing::Codec::Flac, .samples = 44100 * 2, .title = "Lossless", .artist = "Ripper", .genre = "Rock"}, path);
+
+    const ToolRun plain = RunTool(scratch, {"-s", music.str()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "untagged\t" + path + "\n");
+
+    const ToolRun withFormats = RunTool(scratch, {"--formats", "-s", music.str()});
+    EXPECT_EQ(withFormats.status, 0) << withFormats.err;
+    EXPECT_EQ(withFormats.out, "song\t1\tRipper\tLossless\t17\t2\t" + path + "\n");
 }
 
 TEST_F(ScanTool, HelpPrintsTheUsageOnStandardOutput)

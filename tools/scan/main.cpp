@@ -30,7 +30,7 @@ constexpr int kOutputError = 1;
 constexpr int kUsageError = 2;
 
 constexpr std::string_view kUsage =
-    "usage: reduduz-scan [--id3v2] [-s DIR | -r DIR | -d DIRS.DAT]... [--songlist SELECTOR SORT [--groups GROUPS.DAT]]\n"
+    "usage: reduduz-scan [--id3v2] [--formats] [-s DIR | -r DIR | -d DIRS.DAT]... [--songlist SELECTOR SORT [--groups GROUPS.DAT]]\n"
     "       reduduz-scan --loudness DIR\n"
     "\n"
     "Scans music directories like the jukebox at start, in argument order:\n"
@@ -38,6 +38,8 @@ constexpr std::string_view kUsage =
     "  -r DIR       that directory and all its subdirectories\n"
     "  -d DIRS.DAT  every entry of a directory list, \"(S) path\" or \"(R) path\"\n"
     "  --id3v2      list songs by their ID3v2 tags too, as the Read-ID3v2 setting does\n"
+    "  --formats    list FLAC, Ogg Vorbis, Opus and M4A files too, as the Other-Formats\n"
+    "               setting does\n"
     "\n"
     "Prints one tab-separated line per song, in song-number order:\n"
     "  song NUMBER ARTIST TITLE GENRE-CODE LENGTH-SECONDS PATH\n"
@@ -132,6 +134,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             i += 2;
         } else if (arg == "--id3v2") {
             options.probe.readId3v2 = true;
+        } else if (arg == "--formats") {
+            options.probe.otherFormats = true;
         } else if (arg == "--groups") {
             if (left < 1) {
                 Complain("--groups needs a path");
