@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 #include "catalogue/BitrateTable.h"
 #include "catalogue/EncoderHeader.h"
@@ -151,23 +150,6 @@ std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::s
     return result;
 }
 
-// The format besides MP3 that the file's head names, and where its stream begins: at the
-// start, or behind an ID3v2 tag for FLAC (one more read).
-std::optional<std::pair<SongFormat, std::uint64_t>> OtherFormatAt(int fd, std::uint64_t length,
-                                                                  std::span<const std::uint8_t, HeadReadSize> head)
-{
-    const SongFormat format = SongFormatOf(head);
-    if (format != SongFormat::Mp3)
-        return std::pair{format, std::uint64_t{0}};
-    const std::optional<std::uint64_t> tagLength = Id3v2TagLength(head);
-    std::array<std::uint8_t, SongFormatHeadSize> behind{};
-    if (!tagLength || *tagLength + behind.size() > length ||
-        !ReadAt(fd, behind.data(), behind.size(), static_cast<off_t>(*tagLength)) ||
-        SongFormatOf(behind) != SongFormat::Flac)
-        return std::nullopt;
-    return std::pair{SongFormat::Flac, *tagLength};
-}
-
 }  // namespace
 
 std::string CleanTagText(std::span<const std::uint8_t> field)
@@ -247,8 +229,13 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
     if (options.otherFormats) {
         if (!ReadAt(file.fd, head.data(), head.size(), 0))
             return result;
-        if (const std::optional<std::pair<SongFormat, std::uint64_t>> other = OtherFormatAt(file.fd, length, head))
-            return ProbeOtherFormat(file.fd, length, other->first, other->second);
+        const FoundFormat found = FindSongFormat(head, [&](std::uint64_t offset, std::span<std::uint8_t> bytes) {
+            return offset + bytes.size() <= length && ReadAt(file.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset))
+                       ? bytes.size()
+                       : 0;
+        });
+        if (found.format != SongFormat::Mp3)
+            return ProbeOtherFormat(file.fd, length, found.format, found.start);
     }
     std::array<std::uint8_t, TagSize> tag{};
     if (!ReadAt(file.fd, tag.data(), tag.size(), static_cast<off_t>(length - TagSize)))
