@@ -14,6 +14,7 @@
 
 #include "audio/MpegFrame.h"
 #include "catalogue/Id3v2Text.h"
+#include "catalogue/SongFormat.h"
 #include "settings/FileIo.h"
 #include "tagcheck/TailCopy.h"
 
@@ -150,6 +151,19 @@ std::variant<std::uint64_t, RepairStatus> DataRepairStart(const RepairTarget& ta
     return RepairStatus::NoFrameFound;
 }
 
+/// A song of a format besides MP3: the cuts of both repairs would destroy it, even where an
+/// appended ID3v1 tag put it in a list of theirs.
+bool IsOtherFormat(const RepairTarget& target)
+{
+    std::array<std::uint8_t, SongFormatHeadSize> head{};
+    const ssize_t got = target.ReadAt(head, 0);
+    const auto readAt = [&](std::uint64_t offset, std::span<std::uint8_t> bytes) {
+        const ssize_t read = target.ReadAt(bytes, offset);
+        return read > 0 ? static_cast<std::size_t>(read) : std::size_t{0};
+    };
+    return got > 0 && FindSongFormat(std::span(head.data(), static_cast<std::size_t>(got)), readAt).format != SongFormat::Mp3;
+}
+
 /// The folders whose stale repair copies were removed in this run, by device and inode.
 using CleanedFolders = std::set<std::pair<dev_t, ino_t>>;
 
@@ -172,6 +186,9 @@ FileRepair RepairOne(const std::string& path, RepairKind kind, const std::functi
     }
     if (opened != 0) {
         return Failed(path, opened);
+    }
+    if (IsOtherFormat(target)) {
+        return {path, RepairStatus::OtherFormat, 0};
     }
     int error = 0;
     errno = 0;
@@ -196,6 +213,7 @@ std::string ReasonText(const FileRepair& result)
     case RepairStatus::NoExtraData: return "it has changed since the scan";
     case RepairStatus::TagPastEnd: return "its ID3v2 tag would reach past the end of the audio";
     case RepairStatus::NoFrameFound: return "no audio frame was found in its first 50,000 bytes";
+    case RepairStatus::OtherFormat: return "it is a FLAC, Ogg or MP4 song, which is never cut";
     case RepairStatus::Failed: break;
     }
     switch (result.error) {

@@ -39,6 +39,7 @@ enum class RepairStatus {
     NoExtraData,    ///< data repair: the scan would no longer put the file in ExtraDataFiles
     TagPastEnd,     ///< tag repair: the tag would reach into the ID3v1 tag or past the end
     NoFrameFound,   ///< data repair: no frame start in the first FrameSearchSize bytes
+    OtherFormat,    ///< a FLAC, Ogg or MP4 file (by content): never cut, whatever list it is in
     Failed,         ///< reading or writing failed; the file is as it was
 };
 
