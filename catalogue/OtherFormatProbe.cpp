@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -21,12 +22,12 @@
 namespace reduduz {
 namespace {
 
-// The first read: enough for the headers and tags of most files in one go.
-constexpr std::size_t FirstReadBytes = 8 * 1024;
+// A read of the headers: enough for them and the tags of most files in one go.
+constexpr std::size_t FirstReadBytes = OtherFormatHeadSize;
 // Tags (with a cover picture inside, as Ogg and MP4 keep it) are read up to here.
 constexpr std::size_t TagReadCap = 1024 * 1024;
 // The end of an Ogg file read for its last page.
-constexpr std::size_t OggTailBytes = 16 * 1024;
+constexpr std::size_t OggTailBytes = 4 * 1024;
 
 // Reads up to n bytes at offset into buffer (fewer at the end of the file); the count read,
 // or nothing on an error.
@@ -46,6 +47,17 @@ std::optional<std::size_t> ReadAt(int fd, std::vector<std::uint8_t>& buffer, std
     }
     buffer.resize(done);
     return done;
+}
+
+// The first bytes of the stream at `start`: the head already read when it begins the file,
+// else a read of their own.
+bool FirstBytes(int fd, std::span<const std::uint8_t> head, std::uint64_t start, std::vector<std::uint8_t>& bytes)
+{
+    if (start == 0 && !head.empty()) {
+        bytes.assign(head.begin(), head.end());
+        return true;
+    }
+    return ReadAt(fd, bytes, FirstReadBytes, start).has_value();
 }
 
 std::uint32_t BigEndian(const std::uint8_t* p, int bytes) noexcept
@@ -91,9 +103,45 @@ void TakeText(ProbeResult& result, const std::string& title, const std::string& 
     result.outcome = result.title.empty() && result.artist.empty() ? ProbeOutcome::Untagged : ProbeOutcome::Accepted;
 }
 
+// The fields of a Vorbis comment that the catalogue reads, as a comment of their own: a cover
+// picture kept in a comment (METADATA_BLOCK_PICTURE) is long base64 text that TagLib would
+// decode for nothing. Empty when the comment's structure is broken.
+TagLib::ByteVector CatalogueFields(const std::uint8_t* data, std::size_t size)
+{
+    const auto fits = [&](std::size_t at, std::size_t n) { return at <= size && n <= size - at; };
+    if (!fits(0, 4))
+        return {};
+    std::size_t at = 4 + static_cast<std::size_t>(LittleEndian(data, 4));  // past the vendor text
+    if (!fits(at, 4))
+        return {};
+    const std::uint64_t count = LittleEndian(data + at, 4);
+    at += 4;
+    TagLib::ByteVector kept(8, '\0');  // no vendor, the count filled in below
+    std::uint32_t keptCount = 0;
+    for (std::uint64_t i = 0; i < count && fits(at, 4); ++i) {
+        const auto fieldSize = static_cast<std::size_t>(LittleEndian(data + at, 4));
+        if (!fits(at + 4, fieldSize))
+            break;
+        const std::string_view field(reinterpret_cast<const char*>(data + at + 4), fieldSize);
+        const std::string_view key = field.substr(0, field.find('='));
+        const auto is = [&](std::string_view name) {
+            return key.size() == name.size() &&
+                   std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return (a & ~0x20) == b; });
+        };
+        if (is("TITLE") || is("ARTIST") || is("GENRE")) {
+            kept.append(TagLib::ByteVector(reinterpret_cast<const char*>(data + at), static_cast<unsigned>(4 + fieldSize)));
+            ++keptCount;
+        }
+        at += 4 + fieldSize;
+    }
+    for (int b = 0; b < 4; ++b)
+        kept[4 + b] = static_cast<char>(keptCount >> (8 * b));
+    return kept;
+}
+
 void TakeVorbisComment(ProbeResult& result, const std::uint8_t* data, std::size_t size)
 {
-    const TagLib::Ogg::XiphComment comment(TagLib::ByteVector(reinterpret_cast<const char*>(data), static_cast<unsigned>(size)));
+    const TagLib::Ogg::XiphComment comment(CatalogueFields(data, size));
     const TagLib::Ogg::FieldListMap& fields = comment.fieldListMap();
     const auto field = [&](const char* name) {
         const auto found = fields.find(name);
@@ -104,12 +152,12 @@ void TakeVorbisComment(ProbeResult& result, const std::uint8_t* data, std::size_
 
 // FLAC: "fLaC", then metadata blocks of a 4-byte header each: STREAMINFO first, the Vorbis
 // comment somewhere after it.
-ProbeResult ProbeFlac(int fd, std::uint64_t length, std::uint64_t start)
+ProbeResult ProbeFlac(int fd, std::uint64_t length, std::uint64_t start, std::span<const std::uint8_t> head)
 {
     ProbeResult result;
     std::vector<std::uint8_t> bytes;
     std::uint64_t bytesAt = start;
-    if (!ReadAt(fd, bytes, FirstReadBytes, start) || bytes.size() < 8 + 34)
+    if (!FirstBytes(fd, head, start, bytes) || bytes.size() < 8 + 34)
         return result;
     std::uint64_t at = start + 4;
     bool last = false;
@@ -164,22 +212,32 @@ ProbeResult ProbeFlac(int fd, std::uint64_t length, std::uint64_t start)
 
 // Ogg: the packets of the first logical stream, gathered from its pages, read on as far as
 // the first `count` packets need (up to TagReadCap).
-std::vector<std::vector<std::uint8_t>> OggPackets(int fd, std::uint64_t length, std::size_t count, std::uint32_t& serial)
+std::vector<std::vector<std::uint8_t>> OggPackets(int fd, std::uint64_t length, std::span<const std::uint8_t> head,
+                                                  std::size_t count, std::uint32_t& serial)
 {
     std::vector<std::vector<std::uint8_t>> packets(1);
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> more;
-    if (!ReadAt(fd, bytes, FirstReadBytes, 0))
+    if (!FirstBytes(fd, head, 0, bytes))
         return {};
+    // Reads on so that `bytes` holds `needed` bytes and the next page's header; false at the end.
+    const auto extend = [&](std::size_t needed) {
+        if (bytes.size() >= length || bytes.size() > TagReadCap)
+            return false;
+        const std::size_t want = std::max(needed, bytes.size()) - bytes.size() + FirstReadBytes;
+        if (!ReadAt(fd, more, want, bytes.size()) || more.empty())
+            return false;
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return true;
+    };
     std::size_t at = 0;
     std::size_t total = 0;
     bool first = true;
     while (packets.size() <= count) {
         // Page header: "OggS", version, flags, granule (8), serial (4), sequence, CRC, segments.
         while (at + 27 > bytes.size() || at + 27 + bytes[at + 26] > bytes.size()) {
-            if (bytes.size() >= length || bytes.size() > TagReadCap || !ReadAt(fd, more, FirstReadBytes * 4, bytes.size()) || more.empty())
+            if (!extend(at + 27 + 255))
                 return {};
-            bytes.insert(bytes.end(), more.begin(), more.end());
         }
         const std::uint8_t* page = bytes.data() + at;
         if (std::memcmp(page, "OggS", 4) != 0)
@@ -194,9 +252,8 @@ std::vector<std::vector<std::uint8_t>> OggPackets(int fd, std::uint64_t length, 
             bodySize += page[27 + i];
         const std::size_t body = at + 27 + static_cast<std::size_t>(segments);
         while (body + bodySize > bytes.size()) {
-            if (bytes.size() >= length || bytes.size() > TagReadCap || !ReadAt(fd, more, FirstReadBytes * 4, bytes.size()) || more.empty())
+            if (!extend(body + bodySize))
                 return {};
-            bytes.insert(bytes.end(), more.begin(), more.end());
             page = bytes.data() + at;
         }
         if (pageSerial == serial) {
@@ -246,11 +303,11 @@ std::optional<std::uint64_t> LastGranule(int fd, std::uint64_t length, std::uint
     }
 }
 
-ProbeResult ProbeOgg(int fd, std::uint64_t length)
+ProbeResult ProbeOgg(int fd, std::uint64_t length, std::span<const std::uint8_t> head)
 {
     ProbeResult result;
     std::uint32_t serial = 0;
-    const std::vector<std::vector<std::uint8_t>> packets = OggPackets(fd, length, 2, serial);
+    const std::vector<std::vector<std::uint8_t>> packets = OggPackets(fd, length, head, 2, serial);
     if (packets.size() < 2)
         return result;
     const std::vector<std::uint8_t>& id = packets[0];
@@ -379,11 +436,46 @@ std::optional<int> Mp4Seconds(const std::vector<std::uint8_t>& moov)
     return std::nullopt;
 }
 
-ProbeResult ProbeMp4(int fd, std::uint64_t length)
+void PutBox(TagLib::ByteVector& out, const char* type, const TagLib::ByteVector& body)
+{
+    out.append(TagLib::ByteVector::fromUInt(body.size() + 8));
+    out.append(TagLib::ByteVector(type, 4));
+    out.append(body);
+}
+
+// The items of the moov box's tags that the catalogue reads, as a moov box of their own for
+// TagLib: a cover picture (covr) among them would be copied for nothing.
+TagLib::ByteVector CatalogueItems(const std::vector<std::uint8_t>& moov)
+{
+    TagLib::ByteVector items;
+    const std::optional<Box> meta = Find(moov, 8, moov.size(), "udta/meta");
+    // meta is a full box: its version and flags come before its children.
+    const std::optional<Box> ilst = meta && meta->size >= 12 ? Find(moov, meta->at + 12, meta->at + meta->size, "ilst") : std::nullopt;
+    for (std::uint64_t at = ilst ? ilst->at + ilst->header : 0; ilst && at < ilst->at + ilst->size;) {
+        const std::optional<Box> item = BoxAt(moov.data() + at, ilst->at + ilst->size - at, at, ilst->at + ilst->size);
+        if (!item)
+            break;
+        const std::string_view type(item->type, 4);
+        if (type == "\251nam" || type == "\251ART" || type == "\251gen" || type == "gnre")
+            items.append(TagLib::ByteVector(reinterpret_cast<const char*>(moov.data() + at), static_cast<unsigned>(item->size)));
+        at += item->size;
+    }
+    TagLib::ByteVector list;
+    PutBox(list, "ilst", items);
+    TagLib::ByteVector metaBox;
+    PutBox(metaBox, "meta", TagLib::ByteVector(4, '\0') + list);
+    TagLib::ByteVector udta;
+    PutBox(udta, "udta", metaBox);
+    TagLib::ByteVector result;
+    PutBox(result, "moov", udta);
+    return result;
+}
+
+ProbeResult ProbeMp4(int fd, std::uint64_t length, std::span<const std::uint8_t> head)
 {
     ProbeResult result;
     std::vector<std::uint8_t> bytes;
-    if (!ReadAt(fd, bytes, FirstReadBytes, 0))
+    if (!FirstBytes(fd, head, 0, bytes))
         return result;
     std::uint64_t bytesAt = 0;
     bool sawData = false;
@@ -413,8 +505,7 @@ ProbeResult ProbeMp4(int fd, std::uint64_t length)
         const std::optional<int> seconds = Mp4Seconds(moov);
         if (!seconds)
             return result;
-        // TagLib reads the atoms from the moov box alone, as if it were the whole file.
-        TagLib::ByteVectorStream stream(TagLib::ByteVector(reinterpret_cast<const char*>(moov.data()), static_cast<unsigned>(moov.size())));
+        TagLib::ByteVectorStream stream(CatalogueItems(moov));
         TagLib::MP4::File file(&stream, false);
         const TagLib::MP4::Tag* tag = file.isValid() ? file.tag() : nullptr;
         const auto item = [&](const char* name) {
@@ -444,15 +535,16 @@ ProbeResult ProbeMp4(int fd, std::uint64_t length)
 
 }  // namespace
 
-ProbeResult ProbeOtherFormat(int fd, std::uint64_t length, SongFormat format, std::uint64_t start)
+ProbeResult ProbeOtherFormat(int fd, std::uint64_t length, SongFormat format, std::uint64_t start,
+                             std::span<const std::uint8_t> head)
 {
     switch (format) {
     case SongFormat::Flac:
-        return ProbeFlac(fd, length, start);
+        return ProbeFlac(fd, length, start, head);
     case SongFormat::Ogg:
-        return ProbeOgg(fd, length);
+        return ProbeOgg(fd, length, head);
     case SongFormat::Mp4:
-        return ProbeMp4(fd, length);
+        return ProbeMp4(fd, length, head);
     case SongFormat::Mp3:
         break;
     }

@@ -7,16 +7,24 @@
 // cover picture is stepped over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "catalogue/Probe.h"
 #include "catalogue/SongFormat.h"
 
 namespace reduduz {
 
+/// The bytes of a file's head that the probe reads first with the setting on: they tell the
+/// format and often hold its headers and tags.
+inline constexpr std::size_t OtherFormatHeadSize = 4096;
+
 /// Probes the open file `fd` of `length` bytes, whose `format` stream begins at byte `start`
-/// (behind an ID3v2 tag, for FLAC). Accepted with title or artist, Untagged with neither,
+/// (behind an ID3v2 tag, for FLAC); `head` holds the file's first bytes (up to
+/// OtherFormatHeadSize), already read. Accepted with title or artist, Untagged with neither,
 /// Damaged when the stream's headers cannot be read. May be called from several threads at once.
-[[nodiscard]] ProbeResult ProbeOtherFormat(int fd, std::uint64_t length, SongFormat format, std::uint64_t start);
+[[nodiscard]] ProbeResult ProbeOtherFormat(int fd, std::uint64_t length, SongFormat format, std::uint64_t start,
+                                           std::span<const std::uint8_t> head);
 
 }  // namespace reduduz

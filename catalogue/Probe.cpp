@@ -227,15 +227,19 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
 
     std::array<std::uint8_t, HeadReadSize> head{};
     if (options.otherFormats) {
-        if (!ReadAt(file.fd, head.data(), head.size(), 0))
+        // One read for the head of either kind: an MP3 file's first bytes, or the headers of another.
+        std::array<std::uint8_t, OtherFormatHeadSize> start{};
+        const std::size_t startSize = std::min<std::uint64_t>(start.size(), length);
+        if (!ReadAt(file.fd, start.data(), startSize, 0))
             return result;
-        const FoundFormat found = FindSongFormat(head, [&](std::uint64_t offset, std::span<std::uint8_t> bytes) {
+        std::copy_n(start.begin(), head.size(), head.begin());
+        const FoundFormat found = FindSongFormat(std::span(start.data(), startSize), [&](std::uint64_t offset, std::span<std::uint8_t> bytes) {
             return offset + bytes.size() <= length && ReadAt(file.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset))
                        ? bytes.size()
                        : 0;
         });
         if (found.format != SongFormat::Mp3)
-            return ProbeOtherFormat(file.fd, length, found.format, found.start);
+            return ProbeOtherFormat(file.fd, length, found.format, found.start, std::span(start.data(), startSize));
     }
     std::array<std::uint8_t, TagSize> tag{};
     if (!ReadAt(file.fd, tag.data(), tag.size(), static_cast<off_t>(length - TagSize)))
