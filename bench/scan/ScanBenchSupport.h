@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -96,6 +98,62 @@ inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+inline double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/// Medians of a warm comparison: wall times, and the process CPU times (user and system), which
+/// other work on the machine disturbs less; with what each side found.
+struct WarmComparison {
+    double bareWall = 0.0;
+    double bareCpu = 0.0;
+    double scanWall = 0.0;
+    double scanCpu = 0.0;
+    long bareFound = 0;
+    long scanFound = 0;
+};
+
+/// Runs `bare(library)` and `scan(library)` once each to warm the cache, then `runs` times each,
+/// alternating.
+template <typename Bare, typename Scan>
+WarmComparison CompareWarm(Bare bare, Scan scan, const std::string& library, int runs)
+{
+    WarmComparison result;
+    const auto timeOnce = [&](auto side, long& found, std::vector<double>& walls, std::vector<double>& cpus) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        found = side(library);
+        walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpus.push_back(ProcessCpuSeconds() - cpuStart);
+    };
+    std::vector<double> bareWalls, bareCpus, scanWalls, scanCpus;
+    timeOnce(bare, result.bareFound, bareWalls, bareCpus);
+    timeOnce(scan, result.scanFound, scanWalls, scanCpus);
+    bareWalls.clear(), bareCpus.clear(), scanWalls.clear(), scanCpus.clear();
+    for (int r = 0; r < runs; ++r) {
+        timeOnce(bare, result.bareFound, bareWalls, bareCpus);
+        timeOnce(scan, result.scanFound, scanWalls, scanCpus);
+    }
+    result.bareWall = Median(bareWalls);
+    result.bareCpu = Median(bareCpus);
+    result.scanWall = Median(scanWalls);
+    result.scanCpu = Median(scanCpus);
+    return result;
+}
+
+/// The comparison's lines; the last is "ratio R" of the wall times.
+inline void PrintWarmComparison(const WarmComparison& c, const char* scanName, int runs)
+{
+    std::printf("songs: bare %ld, %s %ld\n", c.bareFound, scanName, c.scanFound);
+    std::printf("bare system calls: median %.1f ms (CPU %.1f ms) over %d runs\n", c.bareWall * 1e3, c.bareCpu * 1e3, runs);
+    std::printf("catalogue scan:    median %.1f ms (CPU %.1f ms) over %d runs\n", c.scanWall * 1e3, c.scanCpu * 1e3, runs);
+    std::printf("CPU time ratio %.2f\n", c.scanCpu / c.bareCpu);
+    std::printf("ratio %.2f\n", c.scanWall / c.bareWall);
 }
 
 }  // namespace reduduz::bench

@@ -38,7 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace bench = reduduz::bench;
-using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kTagBytes = 4096;
@@ -148,28 +147,6 @@ long CatalogueScan(const std::string& path)
     return catalogue.SongCount();
 }
 
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-struct Times {
-    double wall;
-    double cpu;  ///< of the whole process, user and system: what the scan costs when other
-                 ///< work shares the machine
-};
-
-template <typename Scan>
-Times TimeOnce(Scan scan, const std::string& path, long& found)
-{
-    const auto start = Clock::now();
-    const double cpuStart = ProcessCpuSeconds();
-    found = scan(path);
-    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessCpuSeconds() - cpuStart};
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: id3v2_scan_bench [--files N] [--runs R] [--threads H] [LIBRARY_DIR]\n");
@@ -203,33 +180,9 @@ int main(int argc, char** argv)
     if (!bench::PrepareLibrary(library, temporary, "reduduz-id3v2-bench", files, MakeLibrary))
         return 1;
 
-    long bareFound = 0;
-    long scanFound = 0;
-    TimeOnce(BareScan, library, bareFound);  // warm the cache
-    TimeOnce(CatalogueScan, library, scanFound);
-    std::vector<double> bare;
-    std::vector<double> scan;
-    std::vector<double> bareCpu;
-    std::vector<double> scanCpu;
-    for (int r = 0; r < runs; ++r) {
-        const Times b = TimeOnce(BareScan, library, bareFound);
-        const Times s = TimeOnce(CatalogueScan, library, scanFound);
-        bare.push_back(b.wall);
-        bareCpu.push_back(b.cpu);
-        scan.push_back(s.wall);
-        scanCpu.push_back(s.cpu);
-    }
+    const bench::WarmComparison result = bench::CompareWarm(BareScan, CatalogueScan, library, runs);
     if (temporary)
         fs::remove_all(library);
-
-    const double bareMedian = bench::Median(bare);
-    const double scanMedian = bench::Median(scan);
-    std::printf("songs: bare %ld, catalogue (Read-ID3v2 on) %ld\n", bareFound, scanFound);
-    std::printf("bare system calls: median %.1f ms (CPU %.1f ms) over %d runs\n", bareMedian * 1e3,
-                bench::Median(bareCpu) * 1e3, runs);
-    std::printf("catalogue scan:    median %.1f ms (CPU %.1f ms) over %d runs\n", scanMedian * 1e3,
-                bench::Median(scanCpu) * 1e3, runs);
-    std::printf("CPU time ratio %.2f\n", bench::Median(scanCpu) / bench::Median(bareCpu));
-    std::printf("ratio %.2f\n", scanMedian / bareMedian);
-    return bareFound == scanFound ? 0 : 1;
+    bench::PrintWarmComparison(result, "catalogue (Read-ID3v2 on)", runs);
+    return result.bareFound == result.scanFound ? 0 : 1;
 }
