@@ -1,4 +1,5 @@
-// play_song_bench --make DIR      writes song44.mp3 and song48.mp3 (60 s each) into DIR
+// play_song_bench --make DIR      writes song44.mp3, song48.mp3, song44.flac and song44.m4a
+//                                 (60 s each) into DIR
 // play_song_bench FILE SECONDS    plays FILE in real time through the sound layer (decode
 //                                 thread, resampler, mixer, null output) until its end or
 //                                 for SECONDS at most, and prints the CPU seconds of the
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "Mp3Fixtures.h"
+#include "SongFixtures.h"
 #include "audio/AudioSystem.h"
 #include "audio/NullOutput.h"
 
@@ -37,6 +39,11 @@ int main(int argc, char** argv)
             t::writeFile(dir + "/song" + std::to_string(rate / 1000) + ".mp3",
                          t::encodeTone({.rate = rate, .channels = 2, .frames = rate * 60, .frequency = 440.0,
                                         .amplitude = 0.3, .noise = 0.2, .kbps = 192}));
+        }
+        // The same kind of sound as FLAC and as AAC in M4A, at 44.1 kHz.
+        for (const t::Codec codec : {t::Codec::Flac, t::Codec::Aac}) {
+            t::MakeSong({.codec = codec, .rate = 44100, .samples = 44100 * 60, .title = "Bench", .artist = "Tone", .noise = 0.2},
+                        dir + "/song44." + t::ExtensionOf(codec));
         }
         return 0;
     }

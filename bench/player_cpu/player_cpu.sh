@@ -6,10 +6,11 @@
 # path (decode thread with libmpg123, libsoxr to 48 kHz where the song has another rate,
 # the mixer, the null output's real-time thread). The reference: Debian's mpd (installed for
 # this benchmark only) playing the same file to its null output, which also keeps real
-# time. Both play a 60-second song at 44.1 kHz and one at 48 kHz from start to end (mpd
+# time. Both play 60-second songs from start to end - MP3 at 44.1 kHz and at 48 kHz, FLAC and
+# AAC (M4A) at 44.1 kHz, decoded by FFmpeg on our side; REDUDUZ_SONGS may name fewer (mpd
 # decodes far ahead, so only whole songs compare); CPU is the time on a processor of all
 # threads of the process. Each is run three times and the lowest of each side counts. The last line is "ratio R": our CPU over mpd's, for the
-# worse of the two songs. Needs mpd and python3.
+# worst of the songs. Needs mpd and python3.
 set -euo pipefail
 
 # The reference player is installed here, for this benchmark only, never by the jukebox's own
@@ -112,7 +113,7 @@ mpd_best() {  # $1: file name in the music folder
 }
 
 worst=0
-for song in song44.mp3 song48.mp3; do
+for song in ${REDUDUZ_SONGS:-song44.mp3 song48.mp3 song44.flac song44.m4a}; do
   ours=$(ours_best "$work/music/$song")
   theirs=$(mpd_best "$song")
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
