@@ -192,7 +192,9 @@ void FfmpegDecoder::open()
         origin_ = StampOf(*frame_);
         pendingStart_ = 0;
     }
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+    // A duration guessed from the bit rate is no sample count: the length is then found by scan().
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 &&
+        format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
         // Ogg counts an Opus stream's duration from its last granule, pre-skip included,
         // while the packets' timestamps begin behind the pre-skip.

@@ -237,6 +237,26 @@ TEST(FfmpegOpen, InterruptedKeepsTheFileOpenForTheNextTry)
     EXPECT_EQ(decoder.lengthFrames(), 4410);
 }
 
+TEST(FfmpegLength, UnstatedIsFoundByReadingAheadAndMatchesWhatPlays)
+{
+    constexpr std::int64_t Samples = 44100 * 3 + 5;
+    std::vector<std::uint8_t> bytes = FileBytes(Shelf().song({.codec = Codec::Flac, .samples = Samples}));
+    // STREAMINFO's total sample count (36 bits from byte 21 of the file) 0: not stated.
+    bytes[21] &= 0xF0;
+    std::fill(bytes.begin() + 22, bytes.begin() + 26, std::uint8_t{0});
+    const std::string path = Shelf().file("unstated.flac");
+    WriteBytes(path, bytes);
+
+    const std::unique_ptr<audio::Decoder> decoder = audio::OpenDecoder(path);
+    EXPECT_FALSE(decoder->lengthKnown());
+    int steps = 0;
+    while (!decoder->scan(16 * 1024) && ++steps < 1000) {
+    }
+    ASSERT_TRUE(decoder->lengthKnown());
+    EXPECT_EQ(decoder->lengthFrames(), Samples);
+    EXPECT_EQ(static_cast<std::int64_t>(DecodeAll(*decoder).size() / 2), Samples);
+}
+
 class OtherFormatPlayers : public ManualRig, public ::testing::WithParamInterface<DamageCase> {};
 
 // Through the player: the exact duration at once, and the position stops on it.
