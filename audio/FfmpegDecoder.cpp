@@ -391,6 +391,12 @@ bool FfmpegDecoder::scan(std::int64_t bytes)
     } catch (const PlayerError&) {
         lengthKnown_ = true;  // it cannot be read ahead: the estimate stands, until the end is played
         scanInput_.reset();
+    } catch (const ReadInterrupted&) {
+        // A packet may have been cut in two: the next scan starts afresh rather than miscount.
+        scanInput_.reset();
+        scanEnd_ = 0;
+        scanBytes_ = 0;
+        throw;
     }
     return lengthKnown_;
 }

@@ -257,6 +257,34 @@ TEST(FfmpegLength, UnstatedIsFoundByReadingAheadAndMatchesWhatPlays)
     EXPECT_EQ(static_cast<std::int64_t>(DecodeAll(*decoder).size() / 2), Samples);
 }
 
+// An interrupted read leaves FFmpeg in a state that the seek of the next request puts right.
+TEST(FfmpegOpen, AReadInterruptedMidSongGoesOnAfterTheNextSeek)
+{
+    const std::string& path = Shelf().song({.codec = Codec::Flac, .samples = 44100 * 4});  // more than FFmpeg buffers
+    const std::vector<float> whole = DecodeAll(*audio::OpenDecoder(path));
+    std::atomic<bool> stop{false};
+    audio::SongFile song = audio::SongFile::open(path);
+    song.interrupt = &stop;
+    const std::unique_ptr<audio::Decoder> decoder = audio::OpenDecoder(song);
+    std::vector<float> block(2 * 1000);
+    ASSERT_EQ(decoder->read(block), 1000U);
+    stop = true;
+    EXPECT_THROW(
+        {
+            while (decoder->read(block) != 0) {
+            }
+        },
+        audio::ReadInterrupted);
+    stop = false;
+    constexpr std::int64_t Target = 44100 * 3;
+    decoder->seek(Target);
+    ASSERT_EQ(decoder->read(block), 1000U);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        ASSERT_NEAR(block[i], whole[2 * Target + i], 3e-3) << i;
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(DecodeAll(*decoder).size() / 2), 44100 * 4 - Target - 1000);
+}
+
 class OtherFormatPlayers : public ManualRig, public ::testing::WithParamInterface<DamageCase> {};
 
 // Through the player: the exact duration at once, and the position stops on it.
