@@ -2,11 +2,13 @@
 // from the jukebox's cache in REDUDUZ_HOME.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "Mp3Fixtures.h"
+#include "SongFixtures.h"
 #include "tests/settings/TestSupport.h"
 
 namespace reduduz::loudness {
@@ -90,6 +92,33 @@ TEST(LoudnessTool, ListsEachSongAndMeasuresItOnlyOnce)
     EXPECT_EQ(second.out, first.out);
     EXPECT_NE(second.err.find("3 songs, 0 measured"), std::string::npos) << second.err;
     EXPECT_TRUE(std::filesystem::exists(home.Path() / "loudness.dat"));
+}
+
+// The jukebox lists FLAC, Ogg and M4A songs when asked: the tool measures them all, each
+// through its own decoder, and the same tone measures the same in every format.
+TEST(LoudnessTool, MeasuresTheOtherFormatsToo)
+{
+    const test::TemporaryDirectory home;
+    const auto music = home.Path() / "music";
+    std::filesystem::create_directories(music);
+    for (const testing::Codec codec : {testing::Codec::Flac, testing::Codec::Opus, testing::Codec::Aac}) {
+        testing::MakeSong({.codec = codec, .rate = 48000, .samples = 48000 * 3, .title = "Tone"},
+                          (music / ("tone." + testing::ExtensionOf(codec))).string());
+    }
+    const ToolRun run = Scan(home.Path(), music);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("3 songs, 3 measured"), std::string::npos) << run.err;
+    std::istringstream lines(run.out);
+    std::string kind;
+    std::string lufs;
+    std::string rest;
+    std::vector<double> levels;
+    while (lines >> kind >> lufs && std::getline(lines, rest)) {
+        levels.push_back(std::stod(lufs));
+    }
+    ASSERT_EQ(levels.size(), 3U) << run.out;
+    EXPECT_LT(*std::max_element(levels.begin(), levels.end()) - *std::min_element(levels.begin(), levels.end()), 0.2)
+        << run.out;
 }
 
 }  // namespace

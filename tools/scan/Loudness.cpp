@@ -73,7 +73,9 @@ int PrintLoudness(const std::string& directory,
     SongCatalogue catalogue;
     ProblemLists problems;
     ScanTarget target{catalogue, problems};
-    target.probeOptions.readId3v2 = true;  // every song the jukebox may list, whatever its tags
+    // Every song the jukebox may list, whatever its tags or format.
+    target.probeOptions.readId3v2 = true;
+    target.probeOptions.otherFormats = true;
     // The cache knows songs by the paths the jukebox gives them, which are absolute.
     std::error_code error;
     std::string root = std::filesystem::absolute(directory, error).lexically_normal().string();
