@@ -84,6 +84,20 @@ class StartupTest : public ::testing::Test {
 protected:
     StartupTest() { pump.screen = &screen; }
 
+    /// Stores the settings with `flag` set to `value`, then runs a fresh start-up into an empty
+    /// catalogue.
+    void StartAgainWith(std::int16_t Settings::*flag, std::int16_t value)
+    {
+        Settings stored;
+        LoadSettings(stored, location, messages);
+        stored.*flag = value;
+        ASSERT_EQ(SaveSettings(stored, location, messages), SaveResult::Saved);
+        library.catalogue = {};
+        library.problems = {};
+        Startup fresh{{box, library, location, messages, {&player0, &player1}}};
+        fresh.Activated();
+    }
+
     void WriteDirectories(std::vector<std::string> entries)
     {
         DirectoryList list{std::move(entries)};
@@ -259,16 +273,7 @@ TEST_F(StartupTest, ReadId3v2SettingReachesTheScan)
     WriteFile(music / "modern.mp3", 100'000, head);
     WriteDirectories({"(S) " + music.str()});
     for (const std::int16_t readId3v2 : {0, 1}) {
-        Settings stored;
-        LoadSettings(stored, location, messages);
-        stored.readId3v2 = readId3v2;
-        ASSERT_EQ(SaveSettings(stored, location, messages), SaveResult::Saved);
-        library.catalogue = {};
-        library.problems = {};
-
-        Startup fresh{{box, library, location, messages, {&player0, &player1}}};
-        fresh.Activated();
-
+        StartAgainWith(&Settings::readId3v2, readId3v2);
         EXPECT_EQ(library.catalogue.SongCount(), readId3v2) << readId3v2;
         EXPECT_EQ(library.problems.untaggedFiles.size(), 1U - static_cast<std::size_t>(readId3v2)) << readId3v2;
     }
@@ -287,16 +292,7 @@ TEST_F(StartupTest, OtherFormatsSettingReachesTheScan)
     WriteFile(music / "lossless.flac", 100'000, flac);
     WriteDirectories({"(S) " + music.str()});
     for (const std::int16_t otherFormats : {0, 1}) {
-        Settings stored;
-        LoadSettings(stored, location, messages);
-        stored.otherFormats = otherFormats;
-        ASSERT_EQ(SaveSettings(stored, location, messages), SaveResult::Saved);
-        library.catalogue = {};
-        library.problems = {};
-
-        Startup fresh{{box, library, location, messages, {&player0, &player1}}};
-        fresh.Activated();
-
+        StartAgainWith(&Settings::otherFormats, otherFormats);
         ASSERT_EQ(library.catalogue.SongCount(), otherFormats) << otherFormats;
         EXPECT_EQ(library.problems.untaggedFiles.size(), 1U - static_cast<std::size_t>(otherFormats)) << otherFormats;
         if (otherFormats == 1) {
