@@ -123,10 +123,11 @@ public:
     void SetAutoPlaySource(const AutoPlaySource* source) noexcept { autoPlaySource_ = source; }
 
     /// Where songs' loudness is known, for `Even-Loudness`; none by default (every song plays
-    /// at 0 dB). It must outlive the engine. Each song gets its gain once, when it is loaded:
-    /// a song not yet measured then plays at 0 dB to its end, and so does every song while the
-    /// setting is off, so that no song's level ever moves while it plays. Queued songs and
-    /// songs that start are measured before the rest of the catalogue.
+    /// at 0 dB). It must outlive the engine. Each song gets its gain when it is loaded; one not
+    /// yet measured starts at 0 dB and glides to its gain at 1 dB a second only when its
+    /// measurement comes within its first second, else it keeps 0 dB to its end, and so does
+    /// every song while the setting is off: no song's level jumps while it plays. Queued songs
+    /// and songs that start are measured before the rest of the catalogue.
     void SetLoudness(loudness::LoudnessCatalogue* loudness) noexcept { loudness_ = loudness; }
 
     /// Runs an operation of a mouse handler. When a player fails inside it, `beforeRecovery`
@@ -195,6 +196,9 @@ private:
     [[nodiscard]] const std::string& PathOf(int song) const;
     /// Loads `song` on `player` with its even-loudness gain.
     void LoadSong(Player& player, int song);
+    /// One tick of the even-loudness gains: a measurement that arrived within a song's first
+    /// second starts its glide, and a glide moves on by one step.
+    void StepSongGains();
     void SetSlot(int slot, int song, const std::string& caption, EntryId id);
 
     Screen& screen_;
@@ -213,6 +217,17 @@ private:
     AutoPlay autoPlay_;
     const AutoPlaySource* autoPlaySource_ = nullptr;
     loudness::LoudnessCatalogue* loudness_ = nullptr;
+    /// The even-loudness gain of the song on each player, in hundredths of a decibel.
+    struct SongGain {
+        std::string path;
+        int applied = 0;
+        int target = 0;
+        int awaitTicks = 0;  ///< ticks left in which its measurement may still arrive
+    };
+    std::array<SongGain, 2> songGains_;
+    /// A song's first second, in ticks, and the glide's step per tick: 1 dB a second.
+    static constexpr int SongGainAwaitTicks = 10;
+    static constexpr int SongGainGlideStep = 10;
     int titleFlights_ = 0;  ///< FlyOutTitle calls running
     int windowLocks_ = 0;
     bool enableAfterLocks_ = true;

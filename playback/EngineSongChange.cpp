@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "catalogue/Formats.h"
-#include "loudness/GainRule.h"
 
 // A note on manual fades and song changes: a fade-out or fade-in that still runs when the
 // song changes or the engine goes idle ends there (flags cleared, the running layout back
@@ -26,22 +25,6 @@ void PlaybackEngine::StartSong(int song)
         throw;
     }
     CountStart(song);
-}
-
-void PlaybackEngine::LoadSong(Player& player, int song)
-{
-    const std::string& path = PathOf(song);
-    player.setFile(path);
-    int gain = 0;
-    if (loudness_ != nullptr) {
-        const std::optional<loudness::Measurement> measured = loudness_->Known(path);
-        if (measured && library_.settings.evenLoudness == 1) {
-            gain = loudness::EvenLoudnessGain(*measured);
-        } else if (!measured) {
-            loudness_->MeasureFirst(path);  // ready for the next time it plays
-        }
-    }
-    player.setSongGain(gain);
 }
 
 void PlaybackEngine::FlyOutTitle(int k)

@@ -37,11 +37,11 @@ void PlaybackEngine::Tick() noexcept
         return;
     }
     using Step = void (PlaybackEngine::*)();
-    static constexpr std::array<Step, 7> steps{
+    static constexpr std::array<Step, 8> steps{
         &PlaybackEngine::StepAnimation, &PlaybackEngine::StepRemainingTime,
         &PlaybackEngine::StepCrossFade, &PlaybackEngine::StepFadeOut,
         &PlaybackEngine::StepFadeIn,    &PlaybackEngine::StepCancelBar,
-        &PlaybackEngine::StepEndOfSong,
+        &PlaybackEngine::StepSongGains, &PlaybackEngine::StepEndOfSong,
     };
     failedStarts_.clear();
     for (Step step : steps) {

@@ -1,6 +1,7 @@
 // Even loudness heard through the real players: songs recorded at very different levels come
-// out of the mixer at one loudness with the setting on, a song not yet measured plays at its
-// own level to its end, and a queued song is measured before it starts.
+// out of the mixer at one loudness with the setting on, a song not yet measured when it starts
+// glides to its gain only when its measurement comes within its first second, and a queued
+// song is measured before it starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,10 +33,21 @@ protected:
     EvenLoudness() { engine.SetLoudness(&catalogue); }
 
     /// A song of white noise whose level is `dbfs` (RMS), as song n on line n - 1.
-    std::string AddNoise(double dbfs)
+    std::string AddNoise(double dbfs, double seconds = SongSeconds)
     {
         // Uniform noise of peak p has an RMS of p / sqrt(3).
-        return AddTone(SongSeconds, {.amplitude = 0.0, .noise = std::pow(10.0, dbfs / 20.0) * std::sqrt(3.0)});
+        return AddTone(seconds, {.amplitude = 0.0, .noise = std::pow(10.0, dbfs / 20.0) * std::sqrt(3.0)});
+    }
+    /// The level of the output over the next `count` ticks.
+    double LevelOfTicks(int count)
+    {
+        std::vector<float> sound;
+        for (int i = 0; i < count; ++i) {
+            const auto block = render(TickFrames);
+            sound.insert(sound.end(), block.begin(), block.end());
+            engine.Tick();
+        }
+        return DecibelsOf(sound);
     }
     /// Plays the song on the line from an idle engine and returns the level of its output
     /// from 0.3 s on, to past 1.5 s; lets it play to its end.
@@ -43,17 +55,12 @@ protected:
     {
         PlayLine(line);
         Tick(3);
-        std::vector<float> sound;
-        for (int i = 0; i < 12; ++i) {
-            const auto block = render(TickFrames);
-            sound.insert(sound.end(), block.begin(), block.end());
-            engine.Tick();
-        }
+        const double level = LevelOfTicks(12);
         for (int i = 0; i < 50 && !engine.Idle(); ++i) {
             Tick(1);
         }
         EXPECT_TRUE(engine.Idle());
-        return DecibelsOf(sound);
+        return level;
     }
     static double Spread(const std::vector<double>& levels)
     {
@@ -92,30 +99,45 @@ TEST_F(EvenLoudness, SongsOfVeryDifferentLevelsComeOutAlike)
     EXPECT_GT(on[0], off[0]);
 }
 
-TEST_F(EvenLoudness, ASongNotYetMeasuredPlaysAtItsOwnLevelToItsEnd)
+TEST_F(EvenLoudness, AMeasurementWithinTheFirstSecondGlidesInAtOneDecibelASecond)
+{
+    const std::string quiet = AddNoise(-34, 6.0);
+    library.settings.evenLoudness = 1;
+    catalogue.Start({});  // an empty catalogue: only what is asked for gets measured
+
+    PlayLine(0);
+    Tick(2);
+    ASSERT_TRUE(WaitUntilKnown(quiet)) << "a song that starts is measured first";
+    ASSERT_GT(loudness::EvenLoudnessGain(*catalogue.Known(quiet)), 1000);
+    // Half a second at a time: the level rises by about half a decibel (the noise itself
+    // varies by a little from one half second to the next), never by a step.
+    std::vector<double> levels;
+    for (int half = 0; half < 8; ++half) {
+        levels.push_back(LevelOfTicks(5));
+    }
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+        EXPECT_GT(levels[i] - levels[i - 1], 0.3) << "half second " << i;
+        EXPECT_LT(levels[i] - levels[i - 1], 0.7) << "half second " << i;
+    }
+    EXPECT_NEAR(levels.back() - levels.front(), 3.5, 0.25) << "1 dB a second";
+}
+
+TEST_F(EvenLoudness, AMeasurementAfterTheFirstSecondWaitsForTheNextTimeTheSongPlays)
 {
     const std::string quiet = AddNoise(-34);
     library.settings.evenLoudness = 0;
     const double asRecorded = LevelOfLine(0);
     library.settings.evenLoudness = 1;
-    catalogue.Start({});  // an empty catalogue: only what is asked for gets measured
 
     PlayLine(0);
-    Tick(3);
-    ASSERT_TRUE(WaitUntilKnown(quiet)) << "a song that starts is measured first";
-    // Its measurement arrived while it played: its level does not move.
-    std::vector<float> sound;
-    for (int i = 0; i < 12; ++i) {
-        const auto block = render(TickFrames);
-        sound.insert(sound.end(), block.begin(), block.end());
-        engine.Tick();
-    }
-    EXPECT_NEAR(DecibelsOf(sound), asRecorded, 0.2);
+    Tick(12);
+    catalogue.Start({});  // the measuring starts only now, after the song's first second
+    ASSERT_TRUE(WaitUntilKnown(quiet));
+    EXPECT_NEAR(LevelOfTicks(5), asRecorded, 0.2) << "its level does not move while it plays";
     for (int i = 0; i < 50 && !engine.Idle(); ++i) {
         Tick(1);
     }
-    // The next time it plays it has its gain.
-    EXPECT_GT(LevelOfLine(0), asRecorded + 10);
+    EXPECT_GT(LevelOfLine(0), asRecorded + 10) << "the next time it plays it has its gain";
 }
 
 TEST_F(EvenLoudness, AQueuedSongIsMeasuredBeforeItStarts)
