@@ -10,8 +10,8 @@
 #     links to a few songs, so the disk holds little): the CPU of every thread but the
 #     measuring one, with over without measuring; the measuring thread's CPU is shown apart.
 #     The played position must keep up with the clock: its lag behind the clock may vary by one
-#     output period (43 ms), as the position moves by periods; more is an underrun. Two runs
-#     each; the lowest CPU counts.
+#     output period (43 ms), as the position moves by periods; more is an underrun. Five runs
+#     each, taken in turns; the lowest CPU counts (a single run of 30 s varies by up to 25% here).
 # The last lines are "ratio meter R" (target <= 1.0) and "ratio playing R" (target <= 1.10).
 set -euo pipefail
 
@@ -36,7 +36,7 @@ meter=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
 awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "meter: %.3f s CPU per song, loudgain %.3f s\n", a / 50, b / 50 }'
 
 alone= together= measuring= measured= worstLag=0
-for _ in 1 2; do
+for _ in 1 2 3 4 5; do
   read -r cpu _ _ lag < <("$bench" --play "$work/play/song0000.mp3" 30)
   alone=$(lowest "$cpu" "$alone")
   worstLag=$(awk -v a="$lag" -v b="$worstLag" 'BEGIN { print (a > b ? a : b) }')
