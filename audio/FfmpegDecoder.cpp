@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "audio/Player.h"
@@ -89,29 +90,52 @@ std::vector<float> DownmixOf(const AVChannelLayout& layout, int channels)
     return shares;
 }
 
-// Sample `i` of channel `c` of a decoded frame, as float.
-float SampleAt(const AVFrame& frame, int c, int i)
+// Adds channel `c` of a decoded frame, `samples` long, to the stereo `out` with the factors
+// `toLeft` and `toRight`: one loop per channel and sample format, so that nothing is decided
+// per sample.
+template <typename Sample, typename ToFloat>
+void AddChannel(const AVFrame& frame, int c, std::span<float> out, float toLeft, float toRight, ToFloat toFloat)
 {
-    const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
-    const int channels = frame.ch_layout.nb_channels;
-    const std::uint8_t* plane = frame.extended_data[planar ? c : 0];
-    const int at = planar ? i : i * channels + c;
-    switch (av_get_packed_sample_fmt(format)) {
+    const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame.format)) != 0;
+    const std::size_t stride = planar ? 1 : static_cast<std::size_t>(frame.ch_layout.nb_channels);
+    const auto* from = reinterpret_cast<const Sample*>(frame.extended_data[planar ? c : 0]) + (planar ? 0 : c);
+    const std::size_t samples = out.size() / 2;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const float value = toFloat(from[i * stride]);
+        out[2 * i] += value * toLeft;
+        out[2 * i + 1] += value * toRight;
+    }
+}
+
+// A float sample as it is, but a damaged one (not a number, infinite) as silence.
+float FiniteOrSilence(float value)
+{
+    return std::isfinite(value) ? value : 0.0F;
+}
+
+void AddChannel(const AVFrame& frame, int c, std::span<float> out, float toLeft, float toRight)
+{
+    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame.format))) {
     case AV_SAMPLE_FMT_U8:
-        return (static_cast<float>(plane[at]) - 128.0F) / 128.0F;
+        return AddChannel<std::uint8_t>(frame, c, out, toLeft, toRight,
+                                        [](std::uint8_t v) { return (static_cast<float>(v) - 128.0F) / 128.0F; });
     case AV_SAMPLE_FMT_S16:
-        return static_cast<float>(reinterpret_cast<const std::int16_t*>(plane)[at]) / 32768.0F;
+        return AddChannel<std::int16_t>(frame, c, out, toLeft, toRight,
+                                        [](std::int16_t v) { return static_cast<float>(v) / 32768.0F; });
     case AV_SAMPLE_FMT_S32:
-        return static_cast<float>(reinterpret_cast<const std::int32_t*>(plane)[at]) / 2147483648.0F;
+        return AddChannel<std::int32_t>(frame, c, out, toLeft, toRight,
+                                        [](std::int32_t v) { return static_cast<float>(v) / 2147483648.0F; });
     case AV_SAMPLE_FMT_S64:
-        return static_cast<float>(static_cast<double>(reinterpret_cast<const std::int64_t*>(plane)[at]) / 9223372036854775808.0);
+        return AddChannel<std::int64_t>(frame, c, out, toLeft, toRight, [](std::int64_t v) {
+            return static_cast<float>(static_cast<double>(v) / 9223372036854775808.0);
+        });
     case AV_SAMPLE_FMT_FLT:
-        return reinterpret_cast<const float*>(plane)[at];
+        return AddChannel<float>(frame, c, out, toLeft, toRight, FiniteOrSilence);
     case AV_SAMPLE_FMT_DBL:
-        return static_cast<float>(reinterpret_cast<const double*>(plane)[at]);
+        return AddChannel<double>(frame, c, out, toLeft, toRight,
+                                  [](double v) { return FiniteOrSilence(static_cast<float>(v)); });
     default:
-        return 0.0F;
+        return;  // a format no audio codec gives: silence
     }
 }
 
@@ -279,20 +303,10 @@ void FfmpegDecoder::takeFrame()
     const int channels = std::min(frame_->ch_layout.nb_channels, channels_);
     const std::size_t at = pending_.size();
     pending_.resize(at + static_cast<std::size_t>(samples) * 2, 0.0F);
-    float* out = pending_.data() + at;
-    for (int i = 0; i < samples; ++i) {
-        float left = 0.0F;
-        float right = 0.0F;
-        for (int c = 0; c < channels; ++c) {
-            float value = SampleAt(*frame_, c, i);
-            if (!std::isfinite(value)) {
-                value = 0.0F;
-            }
-            left += value * downmix_[2 * static_cast<std::size_t>(c)];
-            right += value * downmix_[2 * static_cast<std::size_t>(c) + 1];
-        }
-        out[2 * i] = left;
-        out[2 * i + 1] = right;
+    const std::span<float> out(pending_.data() + at, static_cast<std::size_t>(samples) * 2);
+    for (int c = 0; c < channels; ++c) {
+        AddChannel(*frame_, c, out, downmix_[2 * static_cast<std::size_t>(c)],
+                   downmix_[2 * static_cast<std::size_t>(c) + 1]);
     }
 }
 
