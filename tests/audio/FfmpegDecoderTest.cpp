@@ -22,15 +22,15 @@ namespace {
 // Every song of the tests, made once: ffmpeg takes a while to start.
 class SongShelf {
 public:
-    const std::string& song(const SongSpec& spec)
+    const std::string& song(const SongRecipe& recipe)
     {
-        const std::string key = ExtensionOf(spec.codec) + std::to_string(static_cast<int>(spec.codec)) + "-" +
-                                std::to_string(spec.rate) + "-" + std::to_string(spec.channels) + "-" +
-                                std::to_string(spec.samples);
+        const std::string key = ExtensionOf(recipe.codec) + std::to_string(static_cast<int>(recipe.codec)) + "-" +
+                                std::to_string(recipe.rate) + "-" + std::to_string(recipe.channels) + "-" +
+                                std::to_string(recipe.samples);
         auto [it, made] = songs_.try_emplace(key);
         if (made) {
-            it->second = dir_.file(key + "." + ExtensionOf(spec.codec));
-            MakeSong(spec, it->second);
+            it->second = dir_.file(key + "." + ExtensionOf(recipe.codec));
+            MakeSong(recipe, it->second);
         }
         return it->second;
     }

@@ -13,7 +13,7 @@ namespace reduduz {
 namespace {
 
 using testing::Codec;
-using testing::SongSpec;
+using testing::SongRecipe;
 
 enum class Where { Song, Damaged, Untagged, Other };
 
@@ -47,7 +47,7 @@ Found ScanWith(const testing::TempDir& dir, bool otherFormats)
 
 struct TagCase {
     const char* name;
-    SongSpec spec;
+    SongRecipe recipe;
     std::string title;
     std::string artist;
     int genreCode;
@@ -62,7 +62,7 @@ protected:
     {
         dir_ = new testing::TempDir();
         for (const TagCase& c : Cases())
-            testing::MakeSong(c.spec, *dir_ / (std::string(c.name) + ".mp3"));
+            testing::MakeSong(c.recipe, *dir_ / (std::string(c.name) + ".mp3"));
     }
     static void TearDownTestSuite() { delete dir_; }
 
