@@ -13,6 +13,7 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,37 @@ bool PrepareLibrary(std::string& library, bool& temporary, const std::string& pr
         return false;
     }
     return true;
+}
+
+/// What a warm-scan benchmark is told on its command line:
+/// [--files N] [--runs R] [--threads H] [LIBRARY_DIR].
+struct WarmArguments {
+    int files = 20'000;
+    int runs = 7;
+    std::optional<int> probeThreads;  ///< unset: the scan's own choice
+    std::string library;
+};
+
+/// The arguments, or nothing when they are not understood.
+inline std::optional<WarmArguments> ParseWarmArguments(int argc, char** argv)
+{
+    WarmArguments parsed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--files" && i + 1 < argc)
+            parsed.files = std::atoi(argv[++i]);
+        else if (arg == "--runs" && i + 1 < argc)
+            parsed.runs = std::atoi(argv[++i]);
+        else if (arg == "--threads" && i + 1 < argc)
+            parsed.probeThreads = std::atoi(argv[++i]);
+        else if (!arg.empty() && arg[0] != '-' && parsed.library.empty())
+            parsed.library = arg;
+        else
+            return std::nullopt;
+    }
+    if (parsed.files < 1 || parsed.runs < 1)
+        return std::nullopt;
+    return parsed;
 }
 
 inline double Median(std::vector<double> values)

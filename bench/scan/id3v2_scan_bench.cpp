@@ -157,24 +157,13 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    int files = 20'000;
-    int runs = 7;
-    std::string library;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--files" && i + 1 < argc)
-            files = std::atoi(argv[++i]);
-        else if (arg == "--runs" && i + 1 < argc)
-            runs = std::atoi(argv[++i]);
-        else if (arg == "--threads" && i + 1 < argc)
-            probeThreads = std::atoi(argv[++i]);
-        else if (!arg.empty() && arg[0] != '-' && library.empty())
-            library = arg;
-        else
-            return Usage();
-    }
-    if (files < 1 || runs < 1)
+    const std::optional<bench::WarmArguments> arguments = bench::ParseWarmArguments(argc, argv);
+    if (!arguments)
         return Usage();
+    const int files = arguments->files;
+    const int runs = arguments->runs;
+    std::string library = arguments->library;
+    probeThreads = arguments->probeThreads;
 
     bool temporary = false;
     if (!bench::PrepareLibrary(library, temporary, "reduduz-id3v2-bench", files, MakeLibrary))
