@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "audio/FloatMode.h"
+
 namespace reduduz::audio {
 
 Mixer::Mixer(int outputRate, FeedMode mode, FileSource& files) : rate_(outputRate), mode_(mode)
@@ -42,6 +44,7 @@ Voice& Mixer::voice(int index)
 
 bool Mixer::mix(std::span<float> out) noexcept
 {
+    const FlushDenormals flush;  // the output's thread is not ours to keep in that mode
     epoch_.enter();
     std::fill(out.begin(), out.end(), 0.0F);
     bool active = false;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/FileSource.h"
 #include "audio/Decoder.h"
+#include "audio/FileSource.h"
+#include "audio/FloatMode.h"
 #include "audio/Resampler.h"
 #include "audio/SongFile.h"
 #include "audio/Voice.h"
@@ -207,6 +208,7 @@ bool Voice::hasWork() noexcept
 
 void Voice::decodeLoop()
 {
+    const FlushDenormals flush;
     while (!quit_.load()) {
         const std::uint32_t seen = work_.seen();
         if (workStep()) {
@@ -226,6 +228,7 @@ void Voice::decodeLoop()
 
 void Voice::feedFor(std::size_t frames)
 {
+    const FlushDenormals flush;  // as on the decode thread, so both ways give the same sound
     takeRequest();
     prepare();
     while (decoder_ && !fed_.load(std::memory_order_relaxed) && ring_.availableFrames() < frames) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/Decoder.h"
+#include "audio/FloatMode.h"
 #include "audio/Player.h"
 
 namespace reduduz::loudness {
@@ -30,6 +31,7 @@ Measurement MeasureSong(const std::string& path, const std::atomic<bool>& cut, a
     if (cut.load(std::memory_order_relaxed)) {
         throw MeasureCut();
     }
+    const audio::FlushDenormals flush;  // decodes as the players do, at the same speed
     const std::unique_ptr<audio::Decoder> decoder = audio::OpenDecoder(path, files);
     const unsigned channels = decoder->channels() == 1 ? 1U : 2U;
     MeterState state(ebur128_init(channels, static_cast<unsigned long>(decoder->rate()),
