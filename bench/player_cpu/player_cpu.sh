@@ -9,7 +9,8 @@
 # time. Both play 60-second songs from start to end - MP3 at 44.1 kHz and at 48 kHz, FLAC and
 # AAC (M4A) at 44.1 kHz, decoded by FFmpeg on our side; REDUDUZ_SONGS may name fewer (mpd
 # decodes far ahead, so only whole songs compare); CPU is the time on a processor of all
-# threads of the process. Each is run three times and the lowest of each side counts. The last line is "ratio R": our CPU over mpd's, for the
+# threads of the process. Each side plays each song three times, the two taking turns, and
+# the lowest of each side counts. The last line is "ratio R": our CPU over mpd's, for the
 # worst of the songs. Needs mpd and python3.
 set -euo pipefail
 
@@ -85,37 +86,30 @@ PY
 mpc "update"
 sleep 2
 
-ours_best() {  # $1: file
-  local best=
-  for _ in 1 2 3; do
-    local cpu
-    cpu=$("$build/bench/play_song_bench" "$1" "$((seconds + 1))" | awk '{ print $1 }')
-    best=$(awk -v a="$cpu" -v b="${best:-$cpu}" 'BEGIN { print (a < b ? a : b) }')
-  done
-  echo "$best"
+ours_once() {  # $1: file
+  "$build/bench/play_song_bench" "$1" "$((seconds + 1))" | awk '{ print $1 }'
 }
 
-mpd_best() {  # $1: file name in the music folder
-  local best=
-  for _ in 1 2 3; do
-    mpc "clear" "add $1"
-    local before after
-    before=$(cpu_of "$mpd_pid")
-    mpc "play"
-    sleep "$((seconds + 1))"
-    after=$(cpu_of "$mpd_pid")
-    mpc "stop"
-    local cpu
-    cpu=$(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.6f", a - b }')
-    best=$(awk -v a="$cpu" -v b="${best:-$cpu}" 'BEGIN { print (a < b ? a : b) }')
-  done
-  echo "$best"
+mpd_once() {  # $1: file name in the music folder
+  mpc "clear" "add $1"
+  local before after
+  before=$(cpu_of "$mpd_pid")
+  mpc "play"
+  sleep "$((seconds + 1))"
+  after=$(cpu_of "$mpd_pid")
+  mpc "stop"
+  awk -v a="$after" -v b="$before" 'BEGIN { printf "%.6f", a - b }'
 }
+
+lower() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 
 worst=0
 for song in ${REDUDUZ_SONGS:-song44.mp3 song48.mp3 song44.flac song44.m4a}; do
-  ours=$(ours_best "$work/music/$song")
-  theirs=$(mpd_best "$song")
+  ours= theirs=
+  for _ in 1 2 3; do  # turns alternate, so a slower spell of the machine falls on both sides
+    ours=$(lower "$(ours_once "$work/music/$song")" "$ours")
+    theirs=$(lower "$(mpd_once "$song")" "$theirs")
+  done
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
   awk -v s="$song" -v a="$ours" -v b="$theirs" -v n="$seconds" -v r="$ratio" 'BEGIN {
     printf "%s, %s s: sound layer %.3f s CPU (%.2f%% of a core), mpd %.3f s (%.2f%%), ratio %s\n",
