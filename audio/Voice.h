@@ -110,11 +110,13 @@ public:
 private:
     enum class State : std::uint8_t { Halted, Playing };
 
-    // About a third of a second at 48 kHz: room for the decode thread to be late.
-    static constexpr std::size_t RingFrames = 16384;
+    // About 1.4 s at 48 kHz (512 KB): room for the decode thread to be late.
+    static constexpr std::size_t RingFrames = 65536;
     // The mixer wakes the decode thread once this much of the ring is free: each wake-up
-    // decodes a good part of it, and a late one still has a sixth of a second.
-    static constexpr std::size_t RefillFrames = RingFrames / 2;
+    // decodes about a second, and a late one still has a third of a second. A wake-up costs
+    // more than decoding a few thousand frames, so the decode thread wakes about once a
+    // second instead of six times.
+    static constexpr std::size_t RefillFrames = RingFrames * 3 / 4;
     // Frames decoded and resampled per step.
     static constexpr std::size_t DecodeChunkFrames = 4 * 1152;
     // File bytes indexed per step while the decode thread has nothing else to do: one read,
