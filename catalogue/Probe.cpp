@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -16,26 +15,12 @@
 #include "catalogue/Formats.h"
 #include "catalogue/Id3v2Text.h"
 #include "catalogue/OtherFormatProbe.h"
+#include "catalogue/ProbeRead.h"
 #include "catalogue/SongFormat.h"
 #include "settings/Utf8.h"
 
 namespace reduduz {
 namespace {
-
-// Reads exactly n bytes at offset; false on an error or a short read.
-bool ReadAt(int fd, std::uint8_t* buffer, std::size_t n, off_t offset) noexcept
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, buffer + done, n - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 bool HasTextAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) noexcept
 {
@@ -113,16 +98,16 @@ std::optional<ProbeResult> ProbeBehindId3v2(int fd, std::uint64_t length, std::s
     // The file is longer than the cap wherever the tag and the frame behind it are not within it.
     if (!hasId3v1 && audioStart + frameSize <= Id3v2ReadCap) {
         const std::span<std::uint8_t> bytes = Id3v2ReadBuffer(static_cast<std::size_t>(audioStart) + frameSize);
-        if (!ReadAt(fd, bytes.data(), bytes.size(), 0))
+        if (!ReadSongBytesExactly(fd, bytes, 0))
             return result;
         std::copy(bytes.end() - static_cast<std::ptrdiff_t>(frameSize), bytes.end(), frame.begin());
     } else {
         if (!hasId3v1) {
             const std::span<std::uint8_t> bytes = Id3v2ReadBuffer(Id3v2ReadCap);
-            if (!ReadAt(fd, bytes.data(), bytes.size(), 0))
+            if (!ReadSongBytesExactly(fd, bytes, 0))
                 return result;
         }
-        if (!ReadAt(fd, frame.data(), frameSize, static_cast<off_t>(audioStart)))
+        if (!ReadSongBytesExactly(fd, std::span(frame.data(), frameSize), audioStart))
             return result;
     }
 
@@ -230,11 +215,11 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
         // One read for the head of either kind: an MP3 file's first bytes, or the headers of another.
         std::array<std::uint8_t, OtherFormatHeadSize> start{};
         const std::size_t startSize = std::min<std::uint64_t>(start.size(), length);
-        if (!ReadAt(file.fd, start.data(), startSize, 0))
+        if (!ReadSongBytesExactly(file.fd, std::span(start.data(), startSize), 0))
             return result;
         std::copy_n(start.begin(), head.size(), head.begin());
         const FoundFormat found = FindSongFormat(std::span(start.data(), startSize), [&](std::uint64_t offset, std::span<std::uint8_t> bytes) {
-            return offset + bytes.size() <= length && ReadAt(file.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset))
+            return offset + bytes.size() <= length && ReadSongBytesExactly(file.fd, bytes, offset)
                        ? bytes.size()
                        : 0;
         });
@@ -242,11 +227,11 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
             return ProbeOtherFormat(file.fd, length, found.format, found.start, std::span(start.data(), startSize));
     }
     std::array<std::uint8_t, TagSize> tag{};
-    if (!ReadAt(file.fd, tag.data(), tag.size(), static_cast<off_t>(length - TagSize)))
+    if (!ReadSongBytesExactly(file.fd, tag, length - TagSize))
         return result;
     // Without a tag the head is not needed, unless an ID3v2 tag may stand in for it.
     if (!options.otherFormats && (HasTextAt(tag, 0, "TAG") || options.readId3v2) &&
-        !ReadAt(file.fd, head.data(), head.size(), 0))
+        !ReadSongBytesExactly(file.fd, head, 0))
         return result;
     if (options.readId3v2 && HasTextAt(head, 0, "ID3")) {
         if (std::optional<ProbeResult> song = ProbeBehindId3v2(file.fd, length, tag, head))
