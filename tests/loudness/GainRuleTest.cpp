@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "loudness/GainRule.h"
@@ -27,19 +28,22 @@ TEST(GainRule, BringsSongsToTheTargetUnlessTheirPeakWouldPassTheCeiling)
         {"silence", {-HUGE_VAL, 0.0}, 0},
         {"too short to measure", {-HUGE_VAL, Dbfs(-3)}, 0},
         {"no sample above zero", {-40.0, 0.0}, 0},
+        {"hiss at -60 dBFS is lifted by 12 dB, not 41", {-59.0, Dbfs(-50)}, 1200},
+        {"a quiet song just past the largest lift", {-30.01, Dbfs(-20)}, 1200},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EvenLoudnessGain(c.song), c.gain) << c.what;
     }
 }
 
-TEST(GainRule, NeverLiftsThePeakAboveTheCeiling)
+TEST(GainRule, NeverLiftsThePeakAboveTheCeilingNorBeyondTheLargestLift)
 {
     for (double peakDb = -30.0; peakDb < 0.0; peakDb += 0.337) {
         const Measurement song{-60.0, Dbfs(peakDb)};
         const double after = peakDb + EvenLoudnessGain(song) / 100.0;
-        EXPECT_LE(after, PeakCeilingDbfs) << peakDb;
-        EXPECT_GT(after, PeakCeilingDbfs - 0.011) << peakDb;
+        const double highest = std::min(PeakCeilingDbfs, peakDb + MaxLiftDb);
+        EXPECT_LE(after, highest) << peakDb;
+        EXPECT_GT(after, highest - 0.011) << peakDb;
     }
 }
 
