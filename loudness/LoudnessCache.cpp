@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "settings/AtomicFile.h"
@@ -15,7 +17,10 @@ namespace reduduz::loudness {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "reduduz-loudness 1";
+// Version 2 measures a mono song as dual mono. The measurements of older versions are not
+// this program's, but nothing is wrong with their files: their songs are simply measured again.
+constexpr std::string_view kFirstLine = "reduduz-loudness 2";
+constexpr std::string_view kOlderFirstLines[] = {"reduduz-loudness 1\n"};
 
 void AppendNumber(std::string& text, double value)
 {
@@ -133,6 +138,12 @@ std::optional<LoudnessCache> LoudnessCache::Parse(std::string_view text, std::st
     return cache;
 }
 
+bool LoudnessCache::IsOlderVersion(std::string_view text) noexcept
+{
+    return std::any_of(std::begin(kOlderFirstLines), std::end(kOlderFirstLines),
+                       [text](std::string_view line) { return text.starts_with(line); });
+}
+
 LoudnessCache LoudnessCache::Load(const std::filesystem::path& file, std::ostream& diagnostics)
 {
     std::string text;
@@ -143,6 +154,8 @@ LoudnessCache LoudnessCache::Load(const std::filesystem::path& file, std::ostrea
     std::string problem;
     if (error != 0) {
         problem = std::strerror(error);
+    } else if (IsOlderVersion(text)) {
+        return {};
     } else if (auto cache = Parse(text, problem)) {
         return std::move(*cache);
     }

@@ -63,8 +63,13 @@ public:
     /// The cache of a file's text; nullopt with the reason in `problem` when it is damaged.
     [[nodiscard]] static std::optional<LoudnessCache> Parse(std::string_view text, std::string& problem);
 
-    /// Reads the cache file. A missing file is an empty cache; a damaged or unreadable one is
-    /// discarded with one line on `diagnostics`, and an empty cache is returned.
+    /// True when the text is a cache written by an older version of the program, whose
+    /// measurements this one does not take.
+    [[nodiscard]] static bool IsOlderVersion(std::string_view text) noexcept;
+
+    /// Reads the cache file. A missing file, or one of an older version, is an empty cache
+    /// (its songs are measured again); a damaged or unreadable one is discarded with one line
+    /// on `diagnostics`, and an empty cache is returned.
     [[nodiscard]] static LoudnessCache Load(const std::filesystem::path& file, std::ostream& diagnostics);
 
 private:

@@ -39,6 +39,12 @@ Measurement MeasureSong(const std::string& path, const std::atomic<bool>& cut, a
     if (!state) {
         throw PlayerError("the loudness meter cannot measure at " + std::to_string(decoder->rate()) + " Hz");
     }
+    // A mono song plays on both speakers, so it is as loud as a stereo song with the same sound
+    // on both sides: measured as one plain channel it would come out 3 LU quieter, and be lifted
+    // 3 dB too far.
+    if (channels == 1 && ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO) != EBUR128_SUCCESS) {
+        throw PlayerError("the loudness meter cannot measure a mono song");
+    }
     std::vector<float> buffer(ChunkFrames * 2);
     for (;;) {
         if (cut.load(std::memory_order_relaxed)) {
@@ -49,7 +55,7 @@ Measurement MeasureSong(const std::string& path, const std::atomic<bool>& cut, a
             break;
         }
         if (channels == 1) {
-            // read() gives a mono song on both sides; the meter must hear it once.
+            // read() gives a mono song on both sides; the meter hears it once, as dual mono.
             for (std::size_t i = 0; i < frames; ++i) {
                 buffer[i] = buffer[2 * i];
             }

@@ -32,7 +32,7 @@ public:
 };
 
 /// Decodes the whole song at `path` through audio::OpenDecoder and measures it. A mono song is
-/// measured as one channel. Checks `cut` before every read, so it returns within one read of
+/// measured as dual mono: as loud as it sounds from two speakers. Checks `cut` before every read, so it returns within one read of
 /// it being set, by throwing MeasureCut. Throws PlayerError when the file cannot be opened or
 /// holds no audio we can play. The song is read through `files`.
 [[nodiscard]] Measurement MeasureSong(const std::string& path, const std::atomic<bool>& cut,

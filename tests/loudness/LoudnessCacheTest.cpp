@@ -12,6 +12,7 @@
 #include "loudness/LoudnessCache.h"
 #include "loudness/LoudnessCatalogue.h"
 #include "settings/AtomicFile.h"
+#include "settings/SealedText.h"
 #include "tests/settings/TestSupport.h"
 
 namespace reduduz::loudness {
@@ -161,6 +162,21 @@ TEST_F(SongFiles, AfterADamagedCacheAreMeasuredAgain)
     EXPECT_EQ(MeasuredInANewRun({a}, diagnostics), 1);
     EXPECT_NE(diagnostics.str().find("discarded"), std::string::npos) << diagnostics.str();
     EXPECT_EQ(MeasuredInANewRun({a}), 0) << "the new cache is whole again";
+}
+
+TEST_F(SongFiles, AfterACacheOfTheOlderMeterAreMeasuredAgainWithoutAWord)
+{
+    // The older meter measured a mono song as one channel, 3 LU too quiet: its values go.
+    const std::string a = Song("a.mp3", 0.5);
+    ASSERT_EQ(MeasuredInANewRun({a}), 1);
+    const std::string text = test::ReadBytes(cacheFile);
+    const std::size_t versionEnd = text.find('\n') + 1;
+    const std::size_t endLine = text.rfind('\n', text.size() - 2) + 1;
+    test::WriteBytes(cacheFile, SealText("reduduz-loudness 1\n" + text.substr(versionEnd, endLine - versionEnd)));
+    std::ostringstream diagnostics;
+    EXPECT_EQ(MeasuredInANewRun({a}, diagnostics), 1);
+    EXPECT_EQ(diagnostics.str(), "") << "an older file is not a damaged one";
+    EXPECT_EQ(MeasuredInANewRun({a}), 0) << "kept in the new version";
 }
 
 TEST_F(SongFiles, AKillWhileTheCacheIsWrittenLeavesTheOldOrTheNewFile)

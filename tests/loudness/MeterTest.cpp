@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
 #include "Mp3Fixtures.h"
 #include "audio/Player.h"
+#include "loudness/GainRule.h"
 #include "loudness/Meter.h"
 
 namespace reduduz::loudness {
@@ -25,11 +27,12 @@ struct Reference {
     double peakDbfs = 0;
 };
 
-/// ffmpeg's integrated loudness and sample peak of the file, from the summary it prints.
+/// ffmpeg's integrated loudness and sample peak of the file, from the summary it prints; a mono
+/// file measured as dual mono, as it plays on two speakers.
 Reference MeasuredByFfmpeg(const std::string& path)
 {
     const std::string command = "ffmpeg -hide_banner -nostats -i '" + path +
-                                "' -af ebur128=framelog=verbose:peak=sample -f null - 2>&1";
+                                "' -af ebur128=framelog=verbose:peak=sample:dualmono=true -f null - 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string output;
@@ -87,6 +90,43 @@ TEST(Meter, AgreesWithFfmpegWithinATenthOfALoudnessUnit)
             // ffmpeg's decoder makes a loud burst of the junk, which ours turns into silence.
             EXPECT_NEAR(20 * std::log10(ours.samplePeak), reference.peakDbfs, 0.1) << c.what;
         }
+    }
+}
+
+/// Writes `seconds` of the sound `expression` (of t, in ffmpeg's terms) to `path` with ffmpeg,
+/// on each of `channels` channels, in the format its extension names.
+void MakeSound(const std::string& path, const std::string& expression, int channels, int seconds)
+{
+    std::string all = expression;
+    for (int c = 1; c < channels; ++c) {
+        all += "|" + expression;
+    }
+    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'aevalsrc=" + all +
+                                ":s=44100:d=" + std::to_string(seconds) + "' '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(Meter, AMonoSongGetsTheGainOfTheSameSoundInStereo)
+{
+    // A mono song plays on both speakers: it must come out exactly as loud as a stereo song
+    // with the same sound on both sides, whatever its format.
+    const TempDir dir;
+    const std::string sound = "0.1*sin(2*PI*1000*t)";  // as encodeTone makes it for MP3
+    for (const char* format : {"mp3", "flac", "ogg", "m4a"}) {
+        std::int32_t gains[2] = {};
+        for (const int channels : {1, 2}) {
+            const std::string path = dir.file(std::to_string(channels) + "." + format);
+            if (std::string_view(format) == "mp3") {
+                writeFile(path, encodeTone({.rate = 44100, .channels = channels, .frames = 3 * 44100,
+                                            .frequency = 1000, .amplitude = 0.1}));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(MakeSound(path, sound, channels, 3));
+            }
+            gains[channels - 1] = EvenLoudnessGain(MeasureSong(path, std::atomic<bool>{false}));
+        }
+        EXPECT_GT(gains[1], 0) << format << ": a quiet sound, lifted, below the ceiling and the largest lift";
+        EXPECT_LT(gains[1], 1000) << format;
+        EXPECT_NEAR(gains[0], gains[1], 10) << format << ": mono and stereo, in hundredths of a decibel";
     }
 }
 
