@@ -12,6 +12,7 @@ extern "C" {
 
 #include "audio/FfmpegSamples.h"
 #include "audio/Player.h"
+#include "audio/StampedStart.h"
 
 namespace reduduz::audio {
 
@@ -22,6 +23,9 @@ namespace {
 constexpr int PrerollDivisor = 10;  // a tenth of a second
 // Packets in a row that fail to decode before the rest of the file is given up.
 constexpr int MaxFailures = 500;
+// Frames decoded after an open or a seek to find two whose stamps agree; past these the first
+// stamp is taken as it is.
+constexpr std::size_t MaxLandingFrames = 8;
 
 // Where a decoded frame lies in the stream's time base. The frame's own pts is moved past
 // what the codec trimmed off its start; the best-effort guess is not.
@@ -91,25 +95,24 @@ void FfmpegDecoder::open()
     }
     downmix_ = DownmixOf(codec_->ch_layout, channels_);
 
-    // The first frame fixes where sample 0 lies: behind whatever the codec trimmed.
-    origin_ = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-    if (!decodeNext()) {
+    // The first frames fix where sample 0 lies: behind whatever the codec trimmed.
+    const AVRational base = stream.time_base;
+    stampSlack_ = std::max<std::int64_t>(1, av_rescale_q_rnd(1, base, AVRational{1, rate_}, AV_ROUND_UP));
+    const std::optional<std::int64_t> start = land();
+    if (pending_.empty()) {
         fail("none of its sound can be decoded");
     }
-    if (StampOf(*frame_) != AV_NOPTS_VALUE) {
-        origin_ = StampOf(*frame_);
-        pendingStart_ = 0;
-    }
+    origin_ = start.value_or(stream.start_time != AV_NOPTS_VALUE ? av_rescale_q(stream.start_time, base, AVRational{1, rate_}) : 0);
     // A duration guessed from the bit rate is no sample count: the length is then found by scan().
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 &&
         format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        std::int64_t first = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
         // Ogg counts an Opus stream's duration from its last granule, pre-skip included,
         // while the packets' timestamps begin behind the pre-skip.
         if (stream.codecpar->codec_id == AV_CODEC_ID_OPUS && std::string_view(format->iformat->name) == "ogg") {
-            start -= stream.codecpar->initial_padding;
+            first -= stream.codecpar->initial_padding;
         }
-        length_ = std::max<std::int64_t>(0, av_rescale_q(start + stream.duration - origin_, stream.time_base, AVRational{1, rate_}));
+        length_ = std::max<std::int64_t>(0, av_rescale_q(first + stream.duration, base, AVRational{1, rate_}) - origin_);
         lengthKnown_ = true;
     } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
         length_ = av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate_});
@@ -171,22 +174,35 @@ bool FfmpegDecoder::decodeNext()
 
 void FfmpegDecoder::takeFrame()
 {
-    const std::size_t before = pending_.size() / 2;
-    if (pendingAt_ >= before) {
-        // Follows on from the frame before unless its timestamp says otherwise.
+    const int samples = frame_->nb_samples;
+    if (!landed_) {
+        const std::int64_t stamp = StampOf(*frame_);
+        const AVRational base = input_->format()->streams[stream_]->time_base;
+        landingFrames_.push_back({stamp != AV_NOPTS_VALUE ? av_rescale_q(stamp, base, AVRational{1, rate_}) : NoStamp, samples});
+    } else if (const std::size_t before = pending_.size() / 2; pendingAt_ >= before) {
+        // Follows on from the frame before, whatever its stamp says.
         pendingStart_ += static_cast<std::int64_t>(before);
         pending_.clear();
         pendingAt_ = 0;
     }
-    const std::int64_t stamp = StampOf(*frame_);
-    if (stamp != AV_NOPTS_VALUE && pending_.empty()) {
-        const AVRational base = input_->format()->streams[stream_]->time_base;
-        pendingStart_ = av_rescale_q(stamp - origin_, base, AVRational{1, rate_});
-    }
-    const int samples = frame_->nb_samples;
     const std::size_t at = pending_.size();
     pending_.resize(at + static_cast<std::size_t>(samples) * 2, 0.0F);
     AddFrame(*frame_, downmix_, std::span<float>(pending_.data() + at, static_cast<std::size_t>(samples) * 2));
+}
+
+std::optional<std::int64_t> FfmpegDecoder::land()
+{
+    // An interrupted landing goes on with the frames it kept.
+    std::optional<std::int64_t> start;
+    while (!(start = AgreedStart(landingFrames_, stampSlack_)) && landingFrames_.size() < MaxLandingFrames && !ended_ &&
+           decodeNext()) {
+    }
+    if (!start) {
+        start = FirstStampedStart(landingFrames_);
+    }
+    landed_ = true;
+    landingFrames_.clear();
+    return start;
 }
 
 void FfmpegDecoder::endHere()
@@ -207,6 +223,12 @@ std::size_t FfmpegDecoder::read(std::span<float> out)
         if (lengthKnown_ && wanted_ >= length_) {
             break;
         }
+        if (!landed_) {
+            // Where a seek landed; without a stamp, on the sample asked for.
+            const std::optional<std::int64_t> start = land();
+            pendingStart_ = start ? *start - origin_ : wanted_;
+            continue;
+        }
         const std::size_t held = pending_.size() / 2;
         if (pendingAt_ >= held) {
             if (ended_ || !decodeNext()) {
@@ -217,11 +239,11 @@ std::size_t FfmpegDecoder::read(std::span<float> out)
         }
         const std::int64_t sample = pendingStart_ + static_cast<std::int64_t>(pendingAt_);
         if (sample < wanted_) {
-            // Before the sample a seek asked for, or sound the stream gives twice.
+            // Decoded from before the sample a seek asked for.
             pendingAt_ += static_cast<std::size_t>(std::min<std::int64_t>(wanted_ - sample, static_cast<std::int64_t>(held - pendingAt_)));
             continue;
         }
-        wanted_ = sample;  // after a gap in the stream, the sound goes on from where it is
+        wanted_ = sample;  // a seek that landed past its sample goes on from where it landed
         std::size_t n = std::min(held - pendingAt_, capacity - written);
         if (lengthKnown_) {
             n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - wanted_));
@@ -242,7 +264,7 @@ void FfmpegDecoder::seek(std::int64_t frame)
     const AVRational base = format->streams[stream_]->time_base;
     // Also before sample 0: the packets that an MP4 edit list trims still prime the codec.
     const std::int64_t from = frame - rate_ / PrerollDivisor;
-    const std::int64_t stamp = origin_ + av_rescale_q(from, AVRational{1, rate_}, base);
+    const std::int64_t stamp = av_rescale_q(origin_ + from, AVRational{1, rate_}, base);
     if (input_->call([&] { return av_seek_frame(format, stream_, stamp, AVSEEK_FLAG_BACKWARD); }) < 0 &&
         input_->call([&] { return av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE); }) < 0) {
         throw PlayerError("cannot play " + song_->path + ": cannot move in its stream");
@@ -251,6 +273,8 @@ void FfmpegDecoder::seek(std::int64_t frame)
     pending_.clear();
     pendingAt_ = 0;
     pendingStart_ = 0;
+    landed_ = false;
+    landingFrames_.clear();
     draining_ = false;
     ended_ = false;
     wanted_ = frame;
@@ -270,7 +294,7 @@ bool FfmpegDecoder::scan(std::int64_t bytes)
         const std::int64_t until = scanBytes_ + bytes;
         while (scanBytes_ < until) {
             if (scanInput_->call([&] { return av_read_frame(format, packet_); }) < 0) {
-                length_ = std::max<std::int64_t>(0, av_rescale_q(scanEnd_ - origin_, base, AVRational{1, rate_}));
+                length_ = std::max<std::int64_t>(0, av_rescale_q(scanEnd_, base, AVRational{1, rate_}) - origin_);
                 lengthKnown_ = true;
                 scanInput_.reset();
                 return true;

@@ -10,6 +10,10 @@
 // and drops up to it, so it lands on the sample. A packet that fails to decode is dropped;
 // the song ends where the readable data ends, and its length becomes that.
 //
+// Frames' timestamps say where the sound lies only after an open or a seek (StampedStart.h);
+// from there on the samples the codec gives are counted, since the Ogg reader stamps some
+// Vorbis frames wrongly and every sample the codec gives is sound to play.
+//
 // Threading: not thread-safe; the voice's decode thread (or the caller of Voice::feedFor, or
 // a tool) uses it.
 #pragma once
@@ -17,12 +21,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "audio/Decoder.h"
 #include "audio/FfmpegInput.h"
 #include "audio/SongFile.h"
+#include "audio/StampedStart.h"
 
 struct AVCodecContext;
 struct AVFrame;
@@ -57,6 +63,10 @@ private:
     bool sendNext();
     // Appends the decoded frame to pending_ as stereo float.
     void takeFrame();
+    // Decodes the first frames after an open or a seek into pending_ until their stamps say
+    // where they lie; returns the sample (counted from the stamps' zero) pending_ begins at,
+    // nullopt when none of them has a stamp. Sets landed_.
+    std::optional<std::int64_t> land();
     // The end of the data: the length becomes what was decoded, when that is less.
     void endHere();
 
@@ -71,16 +81,19 @@ private:
     int channels_ = 0;
     std::vector<float> downmix_;  // per source channel: its share of left, then of right
 
-    std::int64_t origin_ = 0;      // stream timestamp of sample 0
+    std::int64_t origin_ = 0;      // sample 0, counted from the stream's timestamp 0
+    std::int64_t stampSlack_ = 1;  // samples by which a stamp may be off by its rounding
     std::int64_t length_ = 0;
     bool lengthKnown_ = false;
-    std::int64_t scanEnd_ = 0;     // scan(): the furthest sample that a packet reached
+    std::int64_t scanEnd_ = 0;     // scan(): the furthest stamp that a packet reached
     std::int64_t scanBytes_ = 0;   // scan(): bytes read ahead so far
 
     std::int64_t wanted_ = 0;       // sample that read() returns next
     std::int64_t pendingStart_ = 0; // sample number of pending_'s first frame
     std::vector<float> pending_;    // decoded, 2 floats per sample
     std::size_t pendingAt_ = 0;     // samples of pending_ already used
+    bool landed_ = false;           // pendingStart_ is known; until then takeFrame() keeps ...
+    std::vector<StampedFrame> landingFrames_;  // ... the frames' stamps here, for land()
     bool draining_ = false;         // the codec was told the data ended
     bool ended_ = false;
 };
