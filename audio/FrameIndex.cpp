@@ -13,6 +13,10 @@ namespace reduduz::audio {
 namespace {
 
 constexpr std::size_t WindowBytes = 256 * 1024;
+// Room made up front for the frames of a song of about a quarter of an hour; a longer one
+// grows the index as it is read. The file's size says nothing sure: a sparse file of
+// 200 GB would ask for gigabytes it never fills.
+constexpr std::int64_t MaxReservedFrames = 32 * 1024;
 
 }  // namespace
 
@@ -26,7 +30,8 @@ FrameIndex::FrameIndex(const SongFile& song)
       window_(WindowBytes)
 {
     if (song.format.kbps != 0 && song.format.bytes > 0) {
-        frames_.reserve(static_cast<std::size_t>((song.size - song.audioStart) / song.format.bytes + 16));
+        const std::int64_t frames = (song.size - song.audioStart) / song.format.bytes + 16;
+        frames_.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(frames, 0, MaxReservedFrames)));
     }
 }
 

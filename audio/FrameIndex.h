@@ -46,6 +46,9 @@ public:
     [[nodiscard]] bool complete() const noexcept { return complete_; }
 
     [[nodiscard]] std::size_t size() const noexcept { return frames_.size(); }
+    /// Frames the index has room for before it grows: a few minutes' worth at first, not
+    /// what the file's size could hold (a sparse file may claim terabytes).
+    [[nodiscard]] std::size_t capacity() const noexcept { return frames_.capacity(); }
     [[nodiscard]] const IndexedFrame& operator[](std::size_t i) const noexcept { return frames_[i]; }
 
     /// Layer III: bytes of a frame's own main data (what later frames may draw on).
