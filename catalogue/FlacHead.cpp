@@ -1,70 +1,87 @@
 // The probe of a FLAC stream: its length from STREAMINFO and its text from the Vorbis comment
-// block, reading the metadata block headers and stepping over a cover picture.
-#include <algorithm>
-#include <vector>
+// block, reading the metadata block headers and stepping over a cover picture; the first
+// audio frame must follow the last block.
+#include <optional>
 
 #include "catalogue/OtherFormatHeads.h"
 #include "catalogue/OtherFormatText.h"
 
 namespace reduduz::heads {
+namespace {
 
-// FLAC: "fLaC", then metadata blocks of a 4-byte header each: STREAMINFO first, the Vorbis
-// comment somewhere after it.
-ProbeResult ProbeFlac(int fd, std::uint64_t length, std::uint64_t start, std::span<const std::uint8_t> head)
+// More metadata blocks than any tagger writes: a file of block headers alone is damaged, not
+// read to its end.
+constexpr int MostBlocks = 1024;
+
+enum BlockType : std::uint8_t { StreamInfoBlock = 0, CommentBlock = 4, InvalidBlock = 127 };
+
+}  // namespace
+
+std::optional<FlacStreamInfo> ReadFlacStreamInfo(ByteCursor block) noexcept
+{
+    // Block and frame sizes (10 bytes), then 20 bits of rate, 3 of channels, 5 of sample
+    // size and 36 of total samples.
+    if (block.remaining() < FlacStreamInfoSize)
+        return std::nullopt;
+    block.Skip(10);
+    const std::uint64_t bits = block.U64BE();
+    if (block.failed() || (bits >> 44) == 0)
+        return std::nullopt;
+    return FlacStreamInfo{static_cast<std::uint32_t>(bits >> 44), bits & ((std::uint64_t{1} << 36) - 1)};
+}
+
+bool StartsFlacFrame(ByteCursor bytes) noexcept
+{
+    const std::uint16_t sync = bytes.U16BE();
+    return !bytes.failed() && (sync & 0xFFFE) == 0xFFF8;
+}
+
+// "fLaC", then metadata blocks of a 4-byte header each: STREAMINFO first, the Vorbis comment
+// somewhere after it, then the audio frames.
+ProbeResult ProbeFlac(FileWindow& file, std::uint64_t start)
 {
     ProbeResult result;
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t bytesAt = start;
-    if (!FirstBytes(fd, head, start, bytes) || bytes.size() < 8 + 34)
+    if (!file.At(start, 4).StartsWith("fLaC"))
         return result;
     std::uint64_t at = start + 4;
-    bool last = false;
-    bool haveInfo = false;
-    bool haveComment = false;
-    std::vector<std::uint8_t> block;
-    while (!last && !(haveInfo && haveComment)) {
-        // The block header, from the bytes read or with a read of its own.
-        if (at + 4 > bytesAt + bytes.size()) {
-            bytesAt = at;
-            if (!ReadAt(fd, bytes, FirstReadBytes, at) || bytes.size() < 4)
-                return result;
-        }
-        const std::uint8_t* header = bytes.data() + (at - bytesAt);
-        last = (header[0] & 0x80) != 0;
-        const int type = header[0] & 0x7F;
-        const std::uint32_t size = BigEndian(header + 1, 3);
+    std::optional<FlacStreamInfo> info;
+    std::optional<FilePiece> comment;
+    for (int blocks = 0;; ++blocks) {
+        ByteCursor header = file.At(at, 4);
+        const std::uint8_t kind = header.U8();
+        const std::uint32_t size = header.U24BE();
+        if (header.failed() || blocks == MostBlocks)
+            return result;
         const std::uint64_t body = at + 4;
-        if (body + size > length || (!haveInfo && (type != 0 || size < 34)))
-            return result;  // the first block must be the stream information
-        if (type == 0 || type == 4) {
-            const std::uint8_t* data = nullptr;
-            if (body + size <= bytesAt + bytes.size()) {
-                data = bytes.data() + (body - bytesAt);
-            } else {
-                if (!ReadAt(fd, block, std::min<std::size_t>(size, TagReadCap), body))
-                    return result;
-                data = block.data();
-            }
-            if (type == 0) {
-                const std::uint32_t rate = BigEndian(data + 10, 3) >> 4;
-                const std::uint64_t samples = (std::uint64_t{data[13] & 0x0Fu} << 32) | BigEndian(data + 14, 4);
-                if (rate == 0)
-                    return result;
-                result.lengthSeconds = WholeSeconds(samples, rate);
-                haveInfo = true;
-            } else {
-                const int lengthSeconds = result.lengthSeconds;
-                TakeVorbisComment(result, data, std::min<std::size_t>(size, TagReadCap));
-                result.lengthSeconds = lengthSeconds;
-                haveComment = true;
-            }
+        const int type = kind & 0x7F;
+        if (size > file.length() - body || type == InvalidBlock)
+            return result;
+        if (type == StreamInfoBlock) {
+            // Exactly one, and first: FFmpeg refuses a stream that has a second.
+            if (info)
+                return result;
+            info = ReadFlacStreamInfo(file.At(body, size));
+            if (!info)
+                return result;
+        } else if (!info) {
+            return result;
+        } else if (type == CommentBlock && !comment) {
+            comment = FilePiece{body, size};
         }
         at = body + size;
+        if ((kind & 0x80) != 0)
+            break;
     }
-    if (!haveInfo || at >= length)
-        return ProbeResult{};  // no audio behind the headers
-    if (!haveComment)
+    // A tagger that wrote more metadata than there was room for leaves no frame here.
+    if (!StartsFlacFrame(file.At(at, 2)))
+        return result;
+    if (comment) {
+        PieceReader text(file, std::span(&*comment, 1));
+        TakeVorbisComment(result, text);
+    } else {
         TakeText(result, {}, {}, {});
+    }
+    result.lengthSeconds = WholeSeconds(info->samples, info->rate);
     return result;
 }
 

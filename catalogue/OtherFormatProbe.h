@@ -1,10 +1,14 @@
-// The probe of a FLAC, Ogg (Vorbis, Opus) or MP4 (AAC, ALAC) file, for the `Other-Formats`
-// setting: its exact length from the container (FLAC's total samples, Ogg's last granule less
-// the Opus pre-skip, an MP4 edit list), and title, artist and genre from its own tags (Vorbis
-// comments, MP4 atoms) read by TagLib from bytes read here, cleaned like ID3v2 text.
+// The probe of a FLAC, Ogg (Vorbis, Opus, FLAC) or MP4 (AAC, ALAC, AC-3, E-AC-3, FLAC, Opus)
+// file, for the `Other-Formats` setting: its exact length from the container (FLAC's total
+// samples, Ogg's last granule less the Opus pre-skip, an MP4 edit list), and title, artist and
+// genre from its own tags (Vorbis comments, MP4 atoms) read by TagLib from bytes read here,
+// cleaned like ID3v2 text. A song is listed only when its first audio is there to play: a
+// FLAC frame right behind the metadata, an Ogg stream's first audio packet on pages whose
+// checksums hold, an MP4 sound track whose sample table counts samples.
 //
-// Only the bytes that hold these are read, with positioned reads: never the audio, and a FLAC
-// cover picture is stepped over.
+// Only the bytes that hold these are read, with positioned reads: never the audio, and a cover
+// picture is stepped over. Every size and offset found in the file is read through a
+// bounds-checked ByteCursor.
 #pragma once
 
 #include <cstddef>

@@ -1,58 +1,81 @@
-// The positioned reads and byte numbers shared by the probes of the FLAC, Ogg and MP4 heads.
-#include <unistd.h>
-
-#include <cerrno>
+// The window of file bytes and the reader of bytes in pieces, shared by the probes of the
+// FLAC, Ogg and MP4 heads.
+#include <algorithm>
 
 #include "catalogue/OtherFormatHeads.h"
+#include "catalogue/ProbeRead.h"
 
 namespace reduduz::heads {
 
-std::optional<std::size_t> ReadAt(int fd, std::vector<std::uint8_t>& buffer, std::size_t n, std::uint64_t offset)
+ByteCursor FileWindow::At(std::uint64_t offset, std::uint64_t n)
 {
-    buffer.resize(n);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, buffer.data() + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
+    ByteCursor bytes = UpTo(offset, n);
+    return bytes.size() == n ? bytes : ByteCursor::Failed();
+}
+
+ByteCursor FileWindow::UpTo(std::uint64_t offset, std::uint64_t n)
+{
+    if (offset > length_)
+        return ByteCursor::Failed();
+    n = std::min(n, length_ - offset);
+    if (offset < head_.size() && n <= head_.size() - offset)
+        return ByteCursor(head_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n)));
+    if (offset >= bufferAt_ && offset - bufferAt_ <= buffer_.size() && n <= buffer_.size() - (offset - bufferAt_))
+        return ByteCursor(std::span(buffer_).subspan(static_cast<std::size_t>(offset - bufferAt_), static_cast<std::size_t>(n)));
+    // Nothing asks for more than a moov box or a page; a bigger size is a broken header.
+    constexpr std::uint64_t LargestRead = 64 * 1024 * 1024;
+    if (n > LargestRead)
+        return ByteCursor::Failed();
+    const std::uint64_t want = std::min(std::max<std::uint64_t>(n, FirstReadBytes), length_ - offset);
+    buffer_.resize(static_cast<std::size_t>(want));
+    const std::optional<std::size_t> got = ReadSongBytes(fd_, buffer_, offset);
+    buffer_.resize(got.value_or(0));
+    bufferAt_ = offset;
+    if (!got)
+        return ByteCursor::Failed();
+    return ByteCursor(std::span(buffer_).first(static_cast<std::size_t>(std::min<std::uint64_t>(n, buffer_.size()))));
+}
+
+PieceReader::PieceReader(FileWindow& window, std::span<const FilePiece> pieces) noexcept
+    : window_(window), pieces_(pieces)
+{
+    for (const FilePiece& piece : pieces)
+        remaining_ += piece.size;
+}
+
+bool PieceReader::Read(std::span<std::uint8_t> into)
+{
+    if (into.size() > remaining_)
+        return false;
+    while (!into.empty()) {
+        const FilePiece& piece = pieces_[piece_];
+        const std::uint64_t n = std::min<std::uint64_t>(into.size(), piece.size - inPiece_);
+        ByteCursor bytes = window_.At(piece.at + inPiece_, n);
+        const std::span<const std::uint8_t> taken = bytes.Take(n);
+        if (bytes.failed())
+            return false;
+        std::copy(taken.begin(), taken.end(), into.begin());
+        into = into.subspan(static_cast<std::size_t>(n));
+        Skip(n);
     }
-    buffer.resize(done);
-    return done;
+    return true;
 }
 
-bool FirstBytes(int fd, std::span<const std::uint8_t> head, std::uint64_t start, std::vector<std::uint8_t>& bytes)
+bool PieceReader::Skip(std::uint64_t n) noexcept
 {
-    if (start == 0 && !head.empty()) {
-        bytes.assign(head.begin(), head.end());
-        return true;
+    if (n > remaining_)
+        return false;
+    remaining_ -= n;
+    while (n > 0 || (piece_ < pieces_.size() && inPiece_ == pieces_[piece_].size)) {
+        const std::uint64_t step = std::min(n, pieces_[piece_].size - inPiece_);
+        inPiece_ += step;
+        n -= step;
+        if (inPiece_ == pieces_[piece_].size) {
+            ++piece_;
+            inPiece_ = 0;
+        }
     }
-    return ReadAt(fd, bytes, FirstReadBytes, start).has_value();
-}
-
-std::uint32_t BigEndian(const std::uint8_t* p, int bytes) noexcept
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-std::uint64_t BigEndian64(const std::uint8_t* p) noexcept
-{
-    return (std::uint64_t{BigEndian(p, 4)} << 32) | BigEndian(p + 4, 4);
-}
-
-std::uint64_t LittleEndian(const std::uint8_t* p, int bytes) noexcept
-{
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | p[i];
-    return value;
+    return true;
 }
 
 }  // namespace reduduz::heads

@@ -5,6 +5,8 @@
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <climits>
 #include <string_view>
 
@@ -14,36 +16,54 @@
 namespace reduduz::heads {
 namespace {
 
-// The fields of a Vorbis comment that the catalogue reads, as a comment of their own: a cover
-// picture kept in a comment (METADATA_BLOCK_PICTURE) is long base64 text that TagLib would
-// decode for nothing. Empty when the comment's structure is broken.
-TagLib::ByteVector CatalogueFields(const std::uint8_t* data, std::size_t size)
+std::uint32_t LittleEndian32(PieceReader& bytes, bool& ok)
 {
-    const auto fits = [&](std::size_t at, std::size_t n) { return at <= size && n <= size - at; };
-    if (!fits(0, 4))
+    std::array<std::uint8_t, 4> number{};
+    ok = ok && bytes.Read(number);
+    return ByteCursor(number).U32LE();
+}
+
+// The fields of a Vorbis comment that the catalogue reads, as a comment of their own for
+// TagLib: a cover picture kept in a comment is long base64 text that TagLib would decode for
+// nothing, and is not read at all. Empty when the comment's structure is broken before them.
+TagLib::ByteVector CatalogueFields(PieceReader& comment)
+{
+    bool ok = true;
+    const std::uint32_t vendor = LittleEndian32(comment, ok);
+    if (!ok || !comment.Skip(vendor))
         return {};
-    std::size_t at = 4 + static_cast<std::size_t>(LittleEndian(data, 4));  // past the vendor text
-    if (!fits(at, 4))
-        return {};
-    const std::uint64_t count = LittleEndian(data + at, 4);
-    at += 4;
+    const std::uint32_t count = LittleEndian32(comment, ok);
     TagLib::ByteVector kept(8, '\0');  // no vendor, the count filled in below
     std::uint32_t keptCount = 0;
-    for (std::uint64_t i = 0; i < count && fits(at, 4); ++i) {
-        const auto fieldSize = static_cast<std::size_t>(LittleEndian(data + at, 4));
-        if (!fits(at + 4, fieldSize))
+    // Long enough for the longest key the catalogue reads, and its "=".
+    constexpr std::size_t KeyBytes = 7;
+    for (std::uint32_t i = 0; ok && i < count; ++i) {
+        const std::uint32_t fieldSize = LittleEndian32(comment, ok);
+        if (!ok || fieldSize > comment.remaining())
             break;
-        const std::string_view field(reinterpret_cast<const char*>(data + at + 4), fieldSize);
-        const std::string_view key = field.substr(0, field.find('='));
+        std::array<char, KeyBytes> start{};
+        const std::size_t startSize = std::min<std::size_t>(fieldSize, KeyBytes);
+        if (!comment.Read(std::span(reinterpret_cast<std::uint8_t*>(start.data()), startSize)))
+            break;
+        const std::string_view head(start.data(), startSize);
+        const std::string_view key = head.substr(0, head.find('='));
         const auto is = [&](std::string_view name) {
-            return key.size() == name.size() &&
+            return key.size() == name.size() && key.size() < head.size() &&
                    std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return (a & ~0x20) == b; });
         };
-        if (is("TITLE") || is("ARTIST") || is("GENRE")) {
-            kept.append(TagLib::ByteVector(reinterpret_cast<const char*>(data + at), static_cast<unsigned>(4 + fieldSize)));
+        const std::uint32_t rest = fieldSize - static_cast<std::uint32_t>(startSize);
+        if (!(is("TITLE") || is("ARTIST") || is("GENRE")) || fieldSize > TagReadCap) {
+            ok = comment.Skip(rest);
+            continue;
+        }
+        TagLib::ByteVector field = TagLib::ByteVector::fromUInt(fieldSize, false);
+        field.append(TagLib::ByteVector(start.data(), static_cast<unsigned>(startSize)));
+        field.resize(4 + fieldSize);
+        ok = comment.Read(std::span(reinterpret_cast<std::uint8_t*>(field.data()) + 4 + startSize, rest));
+        if (ok) {
+            kept.append(field);
             ++keptCount;
         }
-        at += 4 + fieldSize;
     }
     for (int b = 0; b < 4; ++b)
         kept[4 + b] = static_cast<char>(keptCount >> (8 * b));
@@ -73,13 +93,13 @@ void TakeText(ProbeResult& result, const std::string& title, const std::string& 
     result.outcome = result.title.empty() && result.artist.empty() ? ProbeOutcome::Untagged : ProbeOutcome::Accepted;
 }
 
-void TakeVorbisComment(ProbeResult& result, const std::uint8_t* data, std::size_t size)
+void TakeVorbisComment(ProbeResult& result, PieceReader& comment)
 {
-    const TagLib::Ogg::XiphComment comment(CatalogueFields(data, size));
-    const TagLib::Ogg::FieldListMap& fields = comment.fieldListMap();
+    const TagLib::Ogg::XiphComment fields(CatalogueFields(comment));
+    const TagLib::Ogg::FieldListMap& map = fields.fieldListMap();
     const auto field = [&](const char* name) {
-        const auto found = fields.find(name);
-        return found == fields.end() ? std::string() : FirstValue(found->second);
+        const auto found = map.find(name);
+        return found == map.end() ? std::string() : FirstValue(found->second);
     };
     TakeText(result, field("TITLE"), field("ARTIST"), field("GENRE"));
 }

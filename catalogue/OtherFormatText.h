@@ -8,6 +8,7 @@
 
 #include <taglib/tstringlist.h>
 
+#include "catalogue/OtherFormatHeads.h"
 #include "catalogue/Probe.h"
 
 namespace reduduz::heads {
@@ -21,8 +22,10 @@ std::string FirstValue(const TagLib::StringList& values);
 // Title, artist and genre as the catalogue keeps them; Untagged without title and artist.
 void TakeText(ProbeResult& result, const std::string& title, const std::string& artist, const std::string& genre);
 
-// Title, artist and genre from the Vorbis comment of `size` bytes at `data` (as FLAC and Ogg
-// keep it, without the Ogg packet's magic).
-void TakeVorbisComment(ProbeResult& result, const std::uint8_t* data, std::size_t size);
+// Title, artist and genre from the Vorbis comment that `comment` reads next (as FLAC and Ogg
+// keep it, behind the Ogg packet's magic). Only the fields the catalogue reads are read: a
+// cover picture (METADATA_BLOCK_PICTURE), of any size, is stepped over. A comment cut short
+// gives the fields before the cut.
+void TakeVorbisComment(ProbeResult& result, PieceReader& comment);
 
 }  // namespace reduduz::heads
