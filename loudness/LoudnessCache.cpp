@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "loudness/GainRule.h"
 #include "settings/AtomicFile.h"
 #include "settings/SealedText.h"
 
@@ -45,6 +46,16 @@ std::optional<SongKey> ParseKey(std::string_view& text)
     return std::nullopt;
 }
 
+/// The gain of a song with a loudness; silence and songs too short to measure say nothing of
+/// the library's level.
+std::optional<int> GainOf(const KnownSong& song)
+{
+    if (!song.measurement || !std::isfinite(song.measurement->loudnessLufs)) {
+        return std::nullopt;
+    }
+    return EvenLoudnessGain(*song.measurement);
+}
+
 }  // namespace
 
 std::optional<SongKey> KeyOfSong(const std::string& path)
@@ -72,7 +83,30 @@ const KnownSong* LoudnessCache::FindByPath(const std::string& path) const
 
 void LoudnessCache::Put(const std::string& path, KnownSong song)
 {
-    songs_.insert_or_assign(path, std::move(song));
+    if (const std::optional<int> gain = GainOf(song)) {
+        gains_.Add(*gain);
+    }
+    if (const auto found = songs_.find(path); found != songs_.end()) {
+        Forget(found->second);
+        found->second = std::move(song);
+    } else {
+        songs_.emplace(path, std::move(song));
+    }
+}
+
+void LoudnessCache::Remove(const std::string& path)
+{
+    if (const auto found = songs_.find(path); found != songs_.end()) {
+        Forget(found->second);
+        songs_.erase(found);
+    }
+}
+
+void LoudnessCache::Forget(const KnownSong& song)
+{
+    if (const std::optional<int> gain = GainOf(song)) {
+        gains_.Remove(*gain);
+    }
 }
 
 std::string LoudnessCache::Serialize() const

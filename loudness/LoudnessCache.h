@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "loudness/GainMedian.h"
 #include "loudness/Meter.h"
 
 namespace reduduz::loudness {
@@ -54,10 +55,13 @@ public:
     /// The song at `path` with whatever key it was kept.
     [[nodiscard]] const KnownSong* FindByPath(const std::string& path) const;
     /// Forgets the song at `path`.
-    void Remove(const std::string& path) { songs_.erase(path); }
+    void Remove(const std::string& path);
     /// Keeps (or replaces) what is known of the song at `path`.
     void Put(const std::string& path, KnownSong song);
     [[nodiscard]] std::size_t Size() const noexcept { return songs_.size(); }
+    /// The median even-loudness gain of the songs kept with a loudness (see GainMedian); 0
+    /// when there are none. Costs nothing.
+    [[nodiscard]] int MedianGain() const noexcept { return gains_.Median(); }
 
     [[nodiscard]] std::string Serialize() const;
     /// The cache of a file's text; nullopt with the reason in `problem` when it is damaged.
@@ -73,7 +77,10 @@ public:
     [[nodiscard]] static LoudnessCache Load(const std::filesystem::path& file, std::ostream& diagnostics);
 
 private:
+    void Forget(const KnownSong& song);
+
     std::unordered_map<std::string, KnownSong> songs_;
+    GainMedian gains_;  ///< of the songs in songs_ that have a loudness
 };
 
 }  // namespace reduduz::loudness

@@ -84,6 +84,12 @@ std::optional<Measurement> LoudnessCatalogue::Known(const std::string& path) con
     return kept == nullptr ? std::nullopt : kept->measurement;
 }
 
+int LoudnessCatalogue::MedianGain() const
+{
+    const std::lock_guard lock(mutex_);
+    return cache_.MedianGain();
+}
+
 bool LoudnessCatalogue::Stop(std::chrono::steady_clock::time_point deadline) noexcept
 {
     {

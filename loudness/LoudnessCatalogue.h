@@ -3,8 +3,8 @@
 // Threads and lock order: one mutex guards everything shared; nobody holds it for longer than
 // a map lookup or a copy of the cache's text (never over a measurement, a stat or a file write).
 // - The window thread calls Start() (which reads the cache file, once, at the start),
-//   MeasureFirst(), Known() and Stop(). MeasureFirst() and Known() never wait on the storage
-//   or on measuring: Known() answers from memory.
+//   MeasureFirst(), Known(), MedianGain() and Stop(). The first three never wait on the
+//   storage or on measuring: they answer from memory.
 // - The measuring thread (started by Start()) runs at the lowest priority the system has
 //   (SCHED_IDLE, and the idle I/O class), so it only uses what playing and the window leave.
 //   It first compares every catalogue song with the cache (one stat each), then measures the songs it does not know, one after another; a song asked for with
@@ -60,6 +60,10 @@ public:
     /// so that a song carried on after a restart keeps its level; a file changed since is
     /// measured again once the comparison finds it.
     [[nodiscard]] std::optional<Measurement> Known(const std::string& path) const;
+    /// Window thread: the median even-loudness gain of the songs measured so far, in this run
+    /// or an earlier one; 0 when none is. The gain to start a song with whose own is not known
+    /// yet. Never waits: it is kept up to date as measurements arrive.
+    [[nodiscard]] int MedianGain() const;
     /// Window thread: ends the measuring thread, cutting off a measurement before its next
     /// read, and waits for it to write the cache. Returns at once when it was never started.
     void Stop() noexcept { (void)Stop(std::chrono::steady_clock::time_point::max()); }

@@ -124,10 +124,11 @@ public:
 
     /// Where songs' loudness is known, for `Even-Loudness`; none by default (every song plays
     /// at 0 dB). It must outlive the engine. Each song gets its gain when it is loaded; one not
-    /// yet measured starts at 0 dB and glides to its gain at 1 dB a second only when its
-    /// measurement comes within its first second, else it keeps 0 dB to its end, and so does
-    /// every song while the setting is off: no song's level jumps while it plays. Queued songs
-    /// and songs that start are measured before the rest of the catalogue.
+    /// yet measured starts at the median gain of the songs measured so far and glides to its
+    /// own at 1 dB a second only when its measurement comes within its first second, else it
+    /// keeps the median to its end. Every song plays at 0 dB while the setting is off: no
+    /// song's level jumps while it plays. Queued songs and songs that start are measured
+    /// before the rest of the catalogue.
     void SetLoudness(loudness::LoudnessCatalogue* loudness) noexcept { loudness_ = loudness; }
 
     /// Runs an operation of a mouse handler. When a player fails inside it, `beforeRecovery`

@@ -1,8 +1,10 @@
 // The engine's even-loudness gains. A song gets its gain when it is loaded, so that it holds
-// from the first sample. One not yet measured then plays at its own level - unless its
-// measurement arrives within its first second: then its gain glides there, at most 1 dB a
-// second, slowly enough that nobody hears the level move. After that second a song's level
-// never moves while it plays; its measurement serves the next time.
+// from the first sample. One not yet measured starts at the median gain of the songs measured
+// so far (0 dB before any is), the best guess in a library of similar music: the first play of
+// a loud master then starts near the gain it needs instead of at 0 dB. When its measurement
+// arrives within its first second its gain glides there, at most 1 dB a second, slowly enough
+// that nobody hears the level move. After that second a song's level never moves while it
+// plays; its measurement serves the next time.
 #include <algorithm>
 
 #include "loudness/GainRule.h"
@@ -22,7 +24,10 @@ void PlaybackEngine::LoadSong(Player& player, int song)
             gain.applied = gain.target = loudness::EvenLoudnessGain(*measured);
         } else if (!measured) {
             loudness_->MeasureFirst(path);
-            gain.awaitTicks = library_.settings.evenLoudness == 1 ? SongGainAwaitTicks : 0;
+            if (library_.settings.evenLoudness == 1) {
+                gain.applied = gain.target = loudness_->MedianGain();
+                gain.awaitTicks = SongGainAwaitTicks;
+            }
         }
     }
     player.setSongGain(gain.applied);

@@ -140,6 +140,67 @@ TEST_F(EvenLoudness, AMeasurementAfterTheFirstSecondWaitsForTheNextTimeTheSongPl
     EXPECT_GT(LevelOfLine(0), asRecorded + 10) << "the next time it plays it has its gain";
 }
 
+TEST_F(EvenLoudness, AnUnmeasuredSongStartsAtTheMedianGainOfTheMeasuredOnes)
+{
+    const std::vector<std::string> measured = {AddNoise(-30), AddNoise(-26), AddNoise(-22)};
+    const std::string unmeasured = AddNoise(-26);
+    for (const auto& song : measured) {
+        ASSERT_TRUE(catalogue.MeasureNow(song).has_value());
+    }
+    const int median = loudness::EvenLoudnessGain(*catalogue.Known(measured[1]));
+    ASSERT_EQ(catalogue.MedianGain(), median);
+    ASSERT_GT(median, 300) << "a gain far from 0 dB, so that starting at 0 dB would show";
+    library.settings.evenLoudness = 0;
+    const double asRecorded = LevelOfLine(3);
+    library.settings.evenLoudness = 1;
+    // The catalogue's thread is not started: the song stays unmeasured while it plays.
+    EXPECT_NEAR(LevelOfLine(3) - asRecorded, median / 100.0, 0.2);
+    EXPECT_NEAR(LevelOfLine(3), LevelOfLine(1), 0.3) << "as loud as the measured song of its level";
+    EXPECT_FALSE(catalogue.Known(unmeasured).has_value());
+}
+
+TEST_F(EvenLoudness, ALoudSongMeasuredInItsFirstSecondStartsAtTheMedianAndGlidesToItsOwnGain)
+{
+    const std::vector<std::string> measured = {AddNoise(-16), AddNoise(-14), AddNoise(-12)};
+    const std::string loud = AddNoise(-10, 9.0);
+    for (const auto& song : measured) {
+        ASSERT_TRUE(catalogue.MeasureNow(song).has_value());
+    }
+    ASSERT_EQ(catalogue.SaveNow(), 0);  // what the start reads back
+    const int median = catalogue.MedianGain();
+    ASSERT_LT(median, -600);
+    engine.SetLoudness(nullptr);  // as recorded, and not asked to be measured
+    PlayLine(3);
+    Tick(3);
+    const double asRecorded = LevelOfTicks(12);
+    for (int i = 0; i < 100 && !engine.Idle(); ++i) {
+        Tick(1);
+    }
+    ASSERT_TRUE(engine.Idle());
+    engine.SetLoudness(&catalogue);
+    library.settings.evenLoudness = 1;
+    catalogue.Start({});
+
+    PlayLine(3);
+    Tick(2);
+    ASSERT_TRUE(WaitUntilKnown(loud));
+    const int own = loudness::EvenLoudnessGain(*catalogue.Known(loud));
+    ASSERT_LT(own, median - 250) << "louder than the median song: it glides down from there";
+    ASSERT_GT(own, median - 500) << "and gets there within the song";
+    // Not 0 dB: the first half second is already near the median (the glide has begun).
+    std::vector<double> levels;
+    for (int half = 0; half < 12; ++half) {
+        levels.push_back(LevelOfTicks(5) - asRecorded);
+    }
+    EXPECT_LT(levels.front(), median / 100.0 + 0.2);
+    EXPECT_GT(levels.front(), median / 100.0 - 0.8);
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+        EXPECT_LT(levels[i] - levels[i - 1], 0.3) << "half second " << i << ": only down, never a step";
+        EXPECT_GT(levels[i] - levels[i - 1], -0.7) << "half second " << i;
+    }
+    EXPECT_NEAR(levels.back(), own / 100.0, 0.25) << "at its own gain once the glide is done";
+}
+
 TEST_F(EvenLoudness, AQueuedSongIsMeasuredBeforeItStarts)
 {
     library.settings.evenLoudness = 1;
