@@ -22,35 +22,57 @@ constexpr std::size_t PageHeaderSize = 27;
 constexpr std::uint8_t FirstPageFlag = 0x02;
 // Pages walked to the first audio packet: a 16 MB cover picture takes some 260.
 constexpr int MostHeaderPages = 2048;
-// Pages are checksummed up to this many bytes; beyond, only the first audio packet's are.
-constexpr std::uint64_t ChecksummedBytes = TagReadCap;
+// Header pages are checksummed while they hold up to this many bytes in all (the headers of a
+// song without a cover picture); the pages of the first audio packet always are.
+constexpr std::uint64_t ChecksummedBytes = 16 * 1024;
 // The end of the file read for the last page, then more of it, up to LongestTail.
 constexpr std::uint64_t OggTailBytes = 4 * 1024;
 constexpr std::uint64_t LongestTail = TagReadCap;
 
 // The page checksum: CRC-32 with the polynomial 0x04C11DB7, no reflection, over the whole
-// page with its checksum field as zeros.
-constexpr std::array<std::uint32_t, 256> CrcTable = [] {
-    std::array<std::uint32_t, 256> table{};
+// page with its checksum field as zeros. Eight bytes a step (slicing by 8): the first audio
+// page, which every Ogg song has checked, is some 16 KB.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables()
+{
+    CrcTables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t r = i << 24;
         for (int bit = 0; bit < 8; ++bit)
             r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
-        table[i] = r;
+        tables[0][i] = r;
     }
-    return table;
-}();
+    for (std::size_t k = 1; k < tables.size(); ++k)
+        for (std::size_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+    return tables;
+}
+constexpr CrcTables Crc = MakeCrcTables();
+
+std::uint32_t AddToCrc(std::uint32_t crc, std::span<const std::uint8_t> bytes) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint8_t* b = bytes.data() + i;
+        crc ^= (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+        crc = Crc[7][crc >> 24] ^ Crc[6][(crc >> 16) & 0xFF] ^ Crc[5][(crc >> 8) & 0xFF] ^ Crc[4][crc & 0xFF] ^
+              Crc[3][b[4]] ^ Crc[2][b[5]] ^ Crc[1][b[6]] ^ Crc[0][b[7]];
+    }
+    for (; i < bytes.size(); ++i)
+        crc = (crc << 8) ^ Crc[0][((crc >> 24) ^ bytes[i]) & 0xFF];
+    return crc;
+}
 
 constexpr std::size_t ChecksumAt = 22;
 
 bool ChecksumMatches(std::span<const std::uint8_t> page, std::uint32_t stated) noexcept
 {
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        const std::uint8_t byte = i >= ChecksumAt && i < ChecksumAt + 4 ? 0 : page[i];
-        crc = (crc << 8) ^ CrcTable[((crc >> 24) ^ byte) & 0xFF];
-    }
-    return crc == stated;
+    if (page.size() < ChecksumAt + 4)
+        return false;
+    constexpr std::array<std::uint8_t, 4> Zeros{};
+    std::uint32_t crc = AddToCrc(0, page.first(ChecksumAt));
+    crc = AddToCrc(crc, Zeros);
+    return AddToCrc(crc, page.subspan(ChecksumAt + 4)) == stated;
 }
 
 struct Page {
