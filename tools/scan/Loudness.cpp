@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "catalogue/Scan.h"
-#include "loudness/GainRule.h"
 #include "loudness/LoudnessCatalogue.h"
 #include "settings/DataLocation.h"
+#include "tools/scan/LoudnessLine.h"
 
 namespace reduduz {
 
@@ -45,16 +45,6 @@ DataLocation JukeboxDataLocation()
         programs = programs / ".." / "app";
     }
     return LocateDataFiles(environment, programs);
-}
-
-std::string Decibels(double value, const char* format)
-{
-    if (std::isinf(value)) {
-        return value < 0 ? "-inf" : "inf";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 void Progress(bool shown, std::size_t done, std::size_t total)
@@ -94,17 +84,7 @@ int PrintLoudness(const std::string& directory,
     for (int number = 1; number <= catalogue.SongCount(); ++number) {
         Progress(progress, static_cast<std::size_t>(number - 1), total);
         const std::string& path = catalogue.song(number).filePath;
-        const std::optional<loudness::Measurement> song = known.MeasureNow(path);
-        std::string line;
-        if (song) {
-            line = "loudness\t" + Decibels(song->loudnessLufs, "%.2f") + '\t' +
-                   Decibels(20.0 * std::log10(song->samplePeak), "%.2f") + '\t' +
-                   Decibels(loudness::EvenLoudnessGain(*song) / 100.0, "%.2f") + '\t';
-        } else {
-            line = "unmeasurable\t";
-        }
-        appendField(line, path);
-        line += '\n';
+        const std::string line = LoudnessLine([&] { return known.MeasureNow(path); }, path, appendField);
         written = written && std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     }
     Progress(progress, total, total);
