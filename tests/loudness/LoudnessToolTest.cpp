@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "Mp3Fixtures.h"
 #include "SongFixtures.h"
+#include "audio/Player.h"
 #include "tests/settings/TestSupport.h"
+#include "tools/scan/LoudnessLine.h"
 
 namespace reduduz::loudness {
 namespace {
@@ -119,6 +125,37 @@ TEST(LoudnessTool, MeasuresTheOtherFormatsToo)
     ASSERT_EQ(levels.size(), 3U) << run.out;
     EXPECT_LT(*std::max_element(levels.begin(), levels.end()) - *std::min_element(levels.begin(), levels.end()), 0.2)
         << run.out;
+}
+
+// Whatever one song's decoder throws, that song is listed as unmeasurable and the tool goes
+// on with the next: it once ended on anything but a PlayerError (std::bad_alloc from a huge
+// file, for one).
+TEST(LoudnessTool, ASongWhoseMeasuringFailsInAnyWayIsListedUnmeasurable)
+{
+    using Measure = std::function<std::optional<Measurement>()>;
+    struct Case {
+        const char* name;
+        Measure measure;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"measured", [] { return std::optional<Measurement>(Measurement{-14.0, 0.5}); },
+         "loudness\t-14.00\t-6.02\t-4.00\t/m/a.mp3\n"},
+        {"silent", [] { return std::optional<Measurement>(Measurement{-HUGE_VAL, 0.0}); },
+         "loudness\t-inf\t-inf\t0.00\t/m/a.mp3\n"},
+        {"undecodable", [] { return std::optional<Measurement>(); }, "unmeasurable\t/m/a.mp3\n"},
+        {"player error", []() -> std::optional<Measurement> { throw reduduz::PlayerError("cannot play"); },
+         "unmeasurable\t/m/a.mp3\n"},
+        {"out of memory", []() -> std::optional<Measurement> { throw std::bad_alloc(); }, "unmeasurable\t/m/a.mp3\n"},
+        {"length error", []() -> std::optional<Measurement> { throw std::length_error("vector"); },
+         "unmeasurable\t/m/a.mp3\n"},
+    };
+    const AppendField append = [](std::string& out, std::string_view field) { out += field; };
+    for (const Case& c : cases) {
+        std::string line;
+        EXPECT_NO_THROW(line = LoudnessLine(c.measure, "/m/a.mp3", append)) << c.name;
+        EXPECT_EQ(line, c.line) << c.name;
+    }
 }
 
 }  // namespace

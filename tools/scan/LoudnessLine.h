@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,11 +31,18 @@ inline std::string LoudnessDecibels(double value, const char* format)
 }
 
 /// The line (with its newline) for the song at `path`, measured by `measure`, which gives
-/// nothing for a song it cannot decode.
+/// nothing for a song it cannot decode. A song whose measuring throws is unmeasurable too,
+/// whatever it throws (memory running out for one huge file, a limit of a library): one
+/// song failing never ends the tool.
 inline std::string LoudnessLine(const std::function<std::optional<loudness::Measurement>()>& measure,
                                 std::string_view path, const AppendField& appendField)
 {
-    const std::optional<loudness::Measurement> song = measure();
+    std::optional<loudness::Measurement> song;
+    try {
+        song = measure();
+    } catch (const std::exception&) {
+        song.reset();
+    }
     std::string line;
     if (song) {
         line = "loudness\t" + LoudnessDecibels(song->loudnessLufs, "%.2f") + '\t' +
