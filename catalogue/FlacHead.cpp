@@ -45,28 +45,32 @@ ProbeResult ProbeFlac(FileWindow& file, std::uint64_t start)
         return result;
     std::uint64_t at = start + 4;
     std::optional<FlacStreamInfo> info;
-    std::optional<FilePiece> comment;
+    bool tagged = false;
     for (int blocks = 0;; ++blocks) {
         ByteCursor header = file.At(at, 4);
         const std::uint8_t kind = header.U8();
         const std::uint32_t size = header.U24BE();
         if (header.failed() || blocks == MostBlocks)
-            return result;
+            return ProbeResult{};
         const std::uint64_t body = at + 4;
         const int type = kind & 0x7F;
         if (size > file.length() - body || type == InvalidBlock)
-            return result;
+            return ProbeResult{};
         if (type == StreamInfoBlock) {
             // Exactly one, and first: FFmpeg refuses a stream that has a second.
             if (info)
-                return result;
+                return ProbeResult{};
             info = ReadFlacStreamInfo(file.At(body, size));
             if (!info)
-                return result;
+                return ProbeResult{};
         } else if (!info) {
-            return result;
-        } else if (type == CommentBlock && !comment) {
-            comment = FilePiece{body, size};
+            return ProbeResult{};
+        } else if (type == CommentBlock && !tagged) {
+            // Read now, while the bytes read for its header most likely hold it.
+            const FilePiece comment{body, size};
+            PieceReader text(file, std::span(&comment, 1));
+            TakeVorbisComment(result, text);
+            tagged = true;
         }
         at = body + size;
         if ((kind & 0x80) != 0)
@@ -74,13 +78,9 @@ ProbeResult ProbeFlac(FileWindow& file, std::uint64_t start)
     }
     // A tagger that wrote more metadata than there was room for leaves no frame here.
     if (!StartsFlacFrame(file.At(at, 2)))
-        return result;
-    if (comment) {
-        PieceReader text(file, std::span(&*comment, 1));
-        TakeVorbisComment(result, text);
-    } else {
+        return ProbeResult{};
+    if (!tagged)
         TakeText(result, {}, {}, {});
-    }
     result.lengthSeconds = WholeSeconds(info->samples, info->rate);
     return result;
 }
