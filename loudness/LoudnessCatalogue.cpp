@@ -237,7 +237,7 @@ void LoudnessCatalogue::SaveIfChanged(std::unique_lock<std::mutex>& lock)
     lastSave_ = std::chrono::steady_clock::now();
     const std::string text = cache_.Serialize();
     lock.unlock();
-    const int error = WriteFileAtomically(cacheFile_, text, FileAccess::AsBefore);
+    const int error = WriteFileAtomically(cacheFile_, text, FileAccess::AsBefore, AtLink::ReplaceLink);
     lock.lock();
     if (error != 0 && error != lastSaveError_) {
         diagnostics_ << "reduduz: cannot write the loudness cache " << cacheFile_.string() << ": "

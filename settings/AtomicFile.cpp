@@ -36,10 +36,12 @@ std::filesystem::path FileBehindLinks(const std::filesystem::path& file)
 /// Writes the new contents through a replacement file of the given kind; 0 or errno.
 /// `unnamedUnavailable` is set when the unnamed kind cannot be used here.
 int WriteOnce(int directoryFd, const std::filesystem::path& file, std::string_view contents, FileAccess access,
-              TemporaryKind kind, bool& unnamedUnavailable)
+              AtLink atLink, TemporaryKind kind, bool& unnamedUnavailable)
 {
     struct stat old {};
-    const bool hadOld = ::fstatat(directoryFd, file.filename().c_str(), &old, 0) == 0;
+    // A link to be replaced is no old file: neither its target's mode nor its access counts.
+    const int lookAt = atLink == AtLink::ReplaceLink ? AT_SYMLINK_NOFOLLOW : 0;
+    const bool hadOld = ::fstatat(directoryFd, file.filename().c_str(), &old, lookAt) == 0 && !S_ISLNK(old.st_mode);
     // A rename would replace a file that its owner made read-only; writing it in place would fail.
     if (hadOld && ::faccessat(directoryFd, file.filename().c_str(), W_OK, AT_EACCESS) != 0) {
         return errno;
@@ -64,19 +66,22 @@ int WriteOnce(int directoryFd, const std::filesystem::path& file, std::string_vi
 
 }  // namespace
 
-int WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                        FileAccess access) noexcept
+int WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, FileAccess access,
+                        AtLink atLink) noexcept
 {
     try {
-        const std::filesystem::path target = FileBehindLinks(file);
+        // The rename below replaces the name it is given, never what a link there points to.
+        const std::filesystem::path target = atLink == AtLink::WriteTarget ? FileBehindLinks(file) : file;
         FileDescriptor directory(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (directory.Get() < 0) {
             return errno;
         }
         bool unnamedUnavailable = false;
-        int error = WriteOnce(directory.Get(), target, contents, access, TemporaryKind::Unnamed, unnamedUnavailable);
+        int error =
+            WriteOnce(directory.Get(), target, contents, access, atLink, TemporaryKind::Unnamed, unnamedUnavailable);
         if (unnamedUnavailable) {
-            error = WriteOnce(directory.Get(), target, contents, access, TemporaryKind::Named, unnamedUnavailable);
+            error =
+                WriteOnce(directory.Get(), target, contents, access, atLink, TemporaryKind::Named, unnamedUnavailable);
         }
         if (error != 0) {
             return error;

@@ -13,6 +13,18 @@ enum class FileAccess {
     AsBefore,   ///< the old file's mode; 0666 less the umask for a new file
 };
 
+/// What a write does where a symbolic link stands in the file's place.
+enum class AtLink {
+    /// The user's files (the settings, dirs.dat, groups.dat): a set-up may keep them elsewhere
+    /// through a link, which stays; its target gets the new contents.
+    WriteTarget,
+    /// The program's own files (resume.dat, loudness.dat): never written through a link. The
+    /// new file takes the link's place and the link's target is neither opened nor changed, so
+    /// a link planted in the folder cannot make the program (perhaps run as root) overwrite
+    /// another file. Replacing rather than refusing keeps the jukebox's state saved.
+    ReplaceLink,
+};
+
 /// Replaces the file by the given contents through a temporary file in the same directory,
 /// flushed to disk and renamed over the old one, so that a crash or a full disk leaves either
 /// the old file or the new one, never a mix. The temporary file has no name until it is
@@ -20,9 +32,9 @@ enum class FileAccess {
 /// the moment between naming and renaming, and file systems without unnamed files). Returns 0,
 /// or the errno of the step that failed; on failure the old file is untouched and no temporary
 /// file is left behind. A file that may not be written (read-only) is not replaced; a symbolic
-/// link stays and its target is replaced.
+/// link is handled as `atLink` says.
 [[nodiscard]] int WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                                      FileAccess access) noexcept;
+                                      FileAccess access, AtLink atLink) noexcept;
 
 /// Removes the temporary files that writes of this file left behind when their process died
 /// between naming the temporary file and renaming it: files named like ours for this file,

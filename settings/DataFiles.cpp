@@ -94,13 +94,13 @@ int ReplaceDataFile(const std::filesystem::path& file, const std::string& conten
     std::string old;
     const int readError = ReadDataFile(file, old);
     if (readError == 0 && !read(old).notes.empty()) {
-        if (int error = WriteFileAtomically(BackupPath(file), old, FileAccess::AsBefore); error != 0) {
+        if (int error = WriteFileAtomically(BackupPath(file), old, FileAccess::AsBefore, AtLink::WriteTarget); error != 0) {
             return error;
         }
     } else if (readError != 0 && readError != ENOENT && ::rename(file.c_str(), BackupPath(file).c_str()) != 0) {
         return errno;
     }
-    return WriteFileAtomically(file, contents, FileAccess::AsBefore);
+    return WriteFileAtomically(file, contents, FileAccess::AsBefore, AtLink::WriteTarget);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ int LoadStore(const std::filesystem::path& store, RegistryDocument& document, st
 
 int SaveStore(const std::filesystem::path& store, const RegistryDocument& document)
 {
-    return WriteFileAtomically(store, SerializeRegistryDocument(document), FileAccess::OwnerOnly);
+    return WriteFileAtomically(store, SerializeRegistryDocument(document), FileAccess::OwnerOnly, AtLink::WriteTarget);
 }
 
 void ShowError(MessageBoxes& messages, const char* what, int error)

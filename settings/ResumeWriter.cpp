@@ -102,7 +102,7 @@ void ResumeWriter::Write(ResumeState state)
         for (SongFileId& song : state.queue) {
             fill(song);
         }
-        error = WriteFileAtomically(file_, SerializeResumeState(state), FileAccess::OwnerOnly);
+        error = WriteFileAtomically(file_, SerializeResumeState(state), FileAccess::OwnerOnly, AtLink::ReplaceLink);
     } catch (const std::exception&) {
         error = ENOMEM;
     }

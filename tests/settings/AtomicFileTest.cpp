@@ -21,7 +21,7 @@ TEST(AtomicWrite, LeavesOnlyTheFile)
     TemporaryDirectory home;
     const auto file = home.Path() / "dirs.dat";
     for (const char* contents : {" 0 \r\n", " 1 \r\n(S) /a\r\n"}) {
-        ASSERT_EQ(WriteFileAtomically(file, contents, FileAccess::AsBefore), 0);
+        ASSERT_EQ(WriteFileAtomically(file, contents, FileAccess::AsBefore, AtLink::WriteTarget), 0);
         EXPECT_EQ(test::ReadBytes(file), contents);
         EXPECT_EQ(NamesIn(home.Path()), Names{"dirs.dat"});
     }
