@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then builds the sanitizer
+# build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) in build-san, runs each fuzz
+# target on its seed corpus and the tests of the layers that read outside input under it.
+#
+# REDUDUZ_FUZZ_SECONDS (20) is how long each fuzz target runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -7,3 +11,27 @@ cd "$(dirname "$0")"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 QT_QPA_PLATFORM=offscreen REDUDUZ_AUDIO=null ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+san=build-san
+sanitized_tests=(settings catalogue audio loudness)
+cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DREDUDUZ_SANITIZE=ON >/dev/null
+cmake --build "$san" --target fuzz_targets "${sanitized_tests[@]/%/_tests}"
+
+# Any report stops the program that makes it, and fails the run.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# Both parts run whatever the other finds; either fails the whole run.
+status=0
+fuzz/run.sh "$san" "${REDUDUZ_FUZZ_SECONDS:-20}" || status=1
+# Tests left out under the sanitizers, each for its reason:
+excluded=(
+  # counts how many of 150 random kills fall after a write; the sanitizers slow the writer
+  # so much that too few do, whatever the code does (the plain build runs it)
+  'KilledResumeWriter\.TheFileHoldsOneWholeStateAfterEveryKill'
+)
+exclude_pattern=$(IFS='|'; echo "^(${excluded[*]})\$")
+for layer in "${sanitized_tests[@]}"; do
+  QT_QPA_PLATFORM=offscreen REDUDUZ_AUDIO=null ctest --test-dir "$san/tests/$layer" --output-on-failure \
+    -j "$(nproc)" -E "$exclude_pattern" || status=1
+done
+exit $status

@@ -16,6 +16,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev mpg123
+  # the sanitizer build and the fuzz targets of ./test.sh: clang, and libFuzzer's runtime
+  clang libclang-rt-14-dev
   # tests of printing read the printed PDF back
   poppler-utils
   # tests and benchmarks of loudness and of other formats: ffmpeg makes and measures test songs,
