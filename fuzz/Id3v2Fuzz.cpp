@@ -39,15 +39,17 @@ std::string Utf8(const TagLib::String& value)
     return std::string(utf8.data(), utf8.size());
 }
 
-// The values of the first frame of `id`, as TagLib has it after its ordinary reading.
+// The values of the first frame of `id` that TagLib reads as text after its ordinary reading
+// of the tag: one it cannot read (encrypted, or compressed beyond what it inflates) is passed
+// over, as the catalogue does.
 TagLib::StringList FirstFrameValues(const TagLib::ID3v2::Tag& tag, const char* id)
 {
-    const TagLib::ID3v2::FrameList& frames = tag.frameListMap()[id];
-    if (frames.isEmpty()) {
-        return {};
+    for (const TagLib::ID3v2::Frame* frame : tag.frameListMap()[id]) {
+        if (const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
+            return text->fieldList();
+        }
     }
-    const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
-    return text != nullptr ? text->fieldList() : TagLib::StringList();
+    return {};
 }
 
 // What the catalogue should find, by TagLib's ordinary reading of the tag.
