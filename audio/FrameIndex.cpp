@@ -7,6 +7,7 @@
 #include "audio/FrameRun.h"
 #include "audio/Player.h"
 #include "audio/SongFile.h"
+#include "catalogue/Id3v2Text.h"
 
 namespace reduduz::audio {
 
@@ -17,6 +18,12 @@ constexpr std::size_t WindowBytes = 256 * 1024;
 // grows the index as it is read. The file's size says nothing sure: a sparse file of
 // 200 GB would ask for gigabytes it never fills.
 constexpr std::int64_t MaxReservedFrames = 32 * 1024;
+// A stretch this long with no run of frames in it ends the song at the frame before it. Real
+// songs have no more than a tag or some junk after their frames (a tag is passed over by its
+// size, see below), and a download missing a piece or two keeps its rest; but a hole of
+// 200 GB behind a second of music would otherwise be read to its end, for minutes, while
+// the song waits to go on. (libmpg123 gives up on its own after 1 KiB.)
+constexpr std::int64_t MaxStretchWithoutFrames = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -118,8 +125,20 @@ bool FrameIndex::scan(std::int64_t bytes)
                 }
                 inRun_ = false;
                 gapSeen_ = true;
-                ++next_;
+                stretchFrom_ = next_;
+                // Songs joined into one file meet at a tag, which may hold a picture of
+                // megabytes: passed over by its size, not searched, and not counted as junk.
+                if (const std::optional<std::uint64_t> tag = Id3v2TagLength(here)) {
+                    next_ += static_cast<std::int64_t>(*tag);
+                    stretchFrom_ = next_;
+                } else {
+                    ++next_;
+                }
                 continue;
+            }
+            if (next_ - stretchFrom_ >= MaxStretchWithoutFrames) {
+                complete_ = true;  // the song ended with the last frame
+                break;
             }
             // Skipping: find the next place where the stream shows again.
             const void* mark = std::memchr(here.data(), 0xFF, here.size());

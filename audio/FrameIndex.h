@@ -4,11 +4,14 @@
 // A frame counts when it continues the stream (same version, layer, rate and channel
 // count as the first) and is followed by another where its length says, or ends the file
 // or meets a trailing tag. Anything else is skipped until three frames in a row show the
-// stream again. (One exception: zeros may follow the last frame that the encoder's info
-// frame announced, as in a download cut short that kept its full size.) After such a gap a layer III frame may take part of its data from frames
-// before the gap, which are not its own: those frames are kept for the timing but marked
-// muted, up to the first frame whose data lies wholly after the gap, and that one too
-// (its sound overlaps the one before).
+// stream again, for at most a few megabytes: past that the song ends with its last frame,
+// so that a hole in a sparse file is not read to its end. An ID3v2 tag where the stream
+// breaks (songs joined into one file) is passed over by its size. (One exception: zeros may
+// follow the last frame that the encoder's info frame announced, as in a download cut short
+// that kept its full size.) After such a gap a layer III frame may take part of its data
+// from frames before the gap, which are not its own: those frames are kept for the timing
+// but marked muted, up to the first frame whose data lies wholly after the gap, and that
+// one too (its sound overlaps the one before).
 //
 // Threading: one thread at a time (the voice's decode thread).
 #pragma once
@@ -71,6 +74,7 @@ private:
 
     std::int64_t next_;          // where the next frame or the search goes on
     bool inRun_ = true;          // the previous frame ended at next_
+    std::int64_t stretchFrom_ = 0;  // where the search for frames began (not inRun_)
     bool complete_ = false;
     bool gapSeen_ = false;       // data was skipped since the last frame
     bool muting_ = false;        // layer III frames still draw on data before a gap
