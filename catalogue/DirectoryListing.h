@@ -1,5 +1,5 @@
-// The listing of one directory for the scan, and the note of when its storage last answered.
-// Internal to the scan (Scan.cpp); one thread at a time, but Answers may be read from another.
+// The listing of one directory for the scan. Internal to the scan (Scan.cpp); one thread at a
+// time. Each call that asks the storage is a StorageCall, noted with the thread's StorageWatch.
 #pragma once
 
 #include <dirent.h>
@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/Scan.h"
+#include "catalogue/StorageWatch.h"
 #include "catalogue/TextOrder.h"
 
 namespace reduduz::scanning {
@@ -25,32 +24,16 @@ enum class EntryKind : std::uint8_t { Skip, File, Directory };
 
 inline bool IsHidden(const char* name) noexcept { return name[0] == '.'; }
 
-using Clock = std::chrono::steady_clock;
-
-// When the storage under a scan last answered a call: the scan notes it after every listing,
-// every entry whose kind it had to ask for and every file recorded, and the thread that waits
-// for the scan reads it.
-class Answers {
-public:
-    void Note() noexcept { last_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
-    [[nodiscard]] Clock::time_point Last() const noexcept
-    {
-        return Clock::time_point(Clock::duration(last_.load(std::memory_order_relaxed)));
-    }
-
-private:
-    std::atomic<Clock::rep> last_{Clock::now().time_since_epoch().count()};
-};
-
-inline void Noted(Answers* answers) noexcept
-{
-    if (answers != nullptr)
-        answers->Note();
-}
-
 inline int OpenDirectory(const OpenDirectoryCall& open, const std::string& path)
 {
+    const StorageCall call;
     return open ? open(path) : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+inline int StatAt(int directoryFd, const char* name, struct stat& status, int flags) noexcept
+{
+    const StorageCall call;
+    return ::fstatat(directoryFd, name, &status, flags);
 }
 
 // What a directory entry is, at the price of a stat only where readdir did not say. A link to
@@ -65,18 +48,18 @@ inline EntryKind KindOf(int directoryFd, const dirent& entry) noexcept
     case DT_DIR:
         return EntryKind::Directory;
     case DT_LNK:
-        if (::fstatat(directoryFd, entry.d_name, &status, 0) != 0)
+        if (StatAt(directoryFd, entry.d_name, status, 0) != 0)
             return EntryKind::File;
         return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Skip;
     case DT_UNKNOWN:
-        if (::fstatat(directoryFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (StatAt(directoryFd, entry.d_name, status, AT_SYMLINK_NOFOLLOW) != 0)
             return EntryKind::Skip;  // gone since the listing
         if (S_ISREG(status.st_mode))
             return EntryKind::File;
         if (S_ISDIR(status.st_mode))
             return EntryKind::Directory;
         if (S_ISLNK(status.st_mode)) {
-            if (::fstatat(directoryFd, entry.d_name, &status, 0) != 0)
+            if (StatAt(directoryFd, entry.d_name, status, 0) != 0)
                 return EntryKind::File;
             return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Skip;
         }
@@ -96,9 +79,8 @@ public:
     DirectoryListing& operator=(const DirectoryListing&) = delete;
     ~DirectoryListing() { Close(); }
 
-    // False when the path cannot be opened as a directory. Each answer of the storage is noted
-    // in `answers` (when given).
-    bool Open(const std::string& path, const OpenDirectoryCall& open, Answers* answers)
+    // False when the path cannot be opened as a directory.
+    bool Open(const std::string& path, const OpenDirectoryCall& open)
     {
         Close();
         path_ = path;
@@ -106,7 +88,6 @@ public:
         files_.clear();
         subdirectories_.clear();
         const int fd = OpenDirectory(open, path);
-        Noted(answers);
         if (fd < 0)
             return false;
         directory_ = ::fdopendir(fd);
@@ -114,12 +95,10 @@ public:
             ::close(fd);
             return false;
         }
-        while (const dirent* entry = ::readdir(directory_)) {
+        while (const dirent* entry = ReadEntry()) {
             if (IsHidden(entry->d_name))
                 continue;
             const EntryKind kind = KindOf(::dirfd(directory_), *entry);
-            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
-                Noted(answers);  // the storage was asked about the entry
             if (kind == EntryKind::Skip)
                 continue;
             const Name name{static_cast<std::uint32_t>(names_.size()),
@@ -134,8 +113,10 @@ public:
 
     void Close() noexcept
     {
-        if (directory_ != nullptr)
+        if (directory_ != nullptr) {
+            const StorageCall call;
             ::closedir(directory_);
+        }
         directory_ = nullptr;
     }
 
@@ -155,6 +136,13 @@ public:
     }
 
 private:
+    // The next entry; it asks the storage whenever the entries read at once are used up.
+    const dirent* ReadEntry() noexcept
+    {
+        const StorageCall call;
+        return ::readdir(directory_);
+    }
+
     struct Name {
         std::uint32_t offset;
         std::uint32_t size;

@@ -17,6 +17,7 @@
 #include "catalogue/OtherFormatProbe.h"
 #include "catalogue/ProbeRead.h"
 #include "catalogue/SongFormat.h"
+#include "catalogue/StorageWatch.h"
 #include "settings/Utf8.h"
 
 namespace reduduz {
@@ -27,15 +28,31 @@ bool HasTextAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_
     return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
-// Closes the probed file on every way out.
+// Closes the probed file on every way out; on a network share the close waits for an answer too.
 struct FileDescriptor {
     int fd;
     ~FileDescriptor()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd < 0)
+            return;
+        const scanning::StorageCall call;  // made even for a probe past its limit: the file is open
+        ::close(fd);
     }
 };
+
+// Opens the file to probe, O_NONBLOCK so that a FIFO or device that slipped in cannot stall the
+// scan; -1 on failure, or when the probe on this thread may no longer make calls.
+int OpenSong(int directoryFd, const char* name) noexcept
+{
+    const scanning::StorageCall call;
+    return call.Allowed() ? ::openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+}
+
+bool StatSong(int fd, struct stat& status) noexcept
+{
+    const scanning::StorageCall call;
+    return call.Allowed() && ::fstat(fd, &status) == 0;
+}
 
 // The first audio frame at the start of `frame`: ExtraData when the bytes do not begin with a
 // frame header, Damaged for bit-rate index 15, else Accepted, with the length from the encoder
@@ -195,12 +212,11 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
 {
     ProbeResult result;
     result.outcome = ProbeOutcome::Damaged;
-    // O_NONBLOCK: a FIFO or device that slipped in must not stall the scan.
-    const FileDescriptor file{::openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    const FileDescriptor file{OpenSong(directoryFd, name)};
     if (file.fd < 0)
         return result;
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0)
+    if (!StatSong(file.fd, status))
         return result;
     if (!S_ISREG(status.st_mode)) {
         result.outcome = ProbeOutcome::NotAFile;

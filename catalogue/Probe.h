@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,5 +72,10 @@ struct ProbeResult {
 /// Damaged. With `options.otherFormats` the head is read first, and a file of another format
 /// is probed by ProbeOtherFormat instead. May be called from several threads at once.
 [[nodiscard]] ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& options);
+
+/// Probes one file as ProbeFileAt does, which the scan calls when none is given. Tests stand in
+/// a probe that computes for long or waits on the storage with it; it may be called from several
+/// threads at once.
+using ProbeFileCall = std::function<ProbeResult(int directoryFd, const char* name, const ProbeOptions& options)>;
 
 }  // namespace reduduz

@@ -16,8 +16,8 @@ std::size_t ProbePool::FilesInFlight(int helperThreads) noexcept
     return std::min<std::size_t>(8 * helpers, 256) + 1;
 }
 
-ProbePool::ProbePool(int helperThreads, const ProbeOptions& options, HelperStart start)
-    : options_(options),
+ProbePool::ProbePool(int helperThreads, ProbeSetup setup, HelperStart start)
+    : setup_(std::move(setup)),
       slots_(FilesInFlight(helperThreads)),
       wantedHelpers_(static_cast<std::size_t>(std::max(helperThreads, 0))),
       storageWaits_(start == HelperStart::WhenFilesWait)
@@ -38,8 +38,11 @@ ProbePool::~ProbePool()
 
 void ProbePool::Probe(Slot& slot) const noexcept
 {
+    // The probe's own account of its storage calls, on whichever thread it runs.
+    const scanning::StorageWatch watch(setup_.answers, setup_.computeLimit);
     try {
-        slot.result = ProbeFileAt(slot.directoryFd, slot.name, options_);
+        slot.result = setup_.probeFile ? setup_.probeFile(slot.directoryFd, slot.name, setup_.options)
+                                       : ProbeFileAt(slot.directoryFd, slot.name, setup_.options);
     } catch (...) {
         slot.error = std::current_exception();
     }

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "catalogue/Probe.h"
+#include "catalogue/StorageWatch.h"
 
 namespace reduduz {
 
@@ -34,11 +36,22 @@ enum class HelperStart {
                        ///< the owner alone does best (helpers add hand-overs and compete with it)
 };
 
+/// How the pool probes each file.
+struct ProbeSetup {
+    ProbeOptions options = {};
+    ProbeFileCall probeFile = {};  ///< probes instead of ProbeFileAt when set
+    /// Where the probes' storage calls are noted (StorageWatch.h), if anywhere.
+    scanning::Answers* answers = nullptr;
+    /// A probe that computes this long on one file, its waits on the storage not counted, is
+    /// refused every further call, so it gives the file up; none, no limit.
+    std::optional<scanning::Clock::duration> computeLimit = std::nullopt;
+};
+
 class ProbePool {
 public:
     /// Up to `helperThreads` helpers (0: the owner probes alone), started as `start` says; every
-    /// file is probed with `options`.
-    ProbePool(int helperThreads, const ProbeOptions& options, HelperStart start = HelperStart::WhenFilesWait);
+    /// file is probed as `setup` says.
+    ProbePool(int helperThreads, ProbeSetup setup, HelperStart start = HelperStart::WhenFilesWait);
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
     /// Stops the helpers after the file each is probing; results not taken are dropped.
@@ -78,7 +91,7 @@ private:
     void StartHelperIfUseful();
     void HelperLoop();
 
-    const ProbeOptions options_;      // set before any helper starts, read by all
+    const ProbeSetup setup_;          // set before any helper starts, read by all
     std::vector<Slot> slots_;         // file number n lives in slots_[n % size]
     std::size_t wantedHelpers_;
     // Owner thread only: whether helpers may be started, and the owner's slow probes less its

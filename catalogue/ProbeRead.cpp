@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "catalogue/StorageWatch.h"
+
 namespace reduduz {
 
 std::optional<std::size_t> ReadSongBytes(int fd, std::span<std::uint8_t> into, std::uint64_t offset) noexcept
@@ -12,6 +14,9 @@ std::optional<std::size_t> ReadSongBytes(int fd, std::span<std::uint8_t> into, s
     constexpr auto kLastOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     if (offset > kLastOffset || into.size() > kLastOffset - offset)
         return std::nullopt;
+    const scanning::StorageCall call;
+    if (!call.Allowed())
+        return std::nullopt;  // the probe computed for too long: it gives the file up
     std::size_t done = 0;
     while (done < into.size()) {
         const ssize_t got = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
@@ -24,6 +29,12 @@ std::optional<std::size_t> ReadSongBytes(int fd, std::span<std::uint8_t> into, s
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+bool ProbeMayGoOn() noexcept
+{
+    scanning::StorageWatch* watch = scanning::StorageWatch::Current();
+    return watch == nullptr || watch->MayGoOn();
 }
 
 }  // namespace reduduz

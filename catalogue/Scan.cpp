@@ -21,6 +21,7 @@
 #include "catalogue/DirectoryListing.h"
 #include "catalogue/Probe.h"
 #include "catalogue/ProbePool.h"
+#include "catalogue/StorageWatch.h"
 
 namespace reduduz {
 namespace {
@@ -28,7 +29,8 @@ namespace {
 using scanning::Answers;
 using scanning::Clock;
 using scanning::DirectoryListing;
-using scanning::Noted;
+using scanning::StorageCall;
+using scanning::StorageWatch;
 
 // The path of a directory list entry: from its fifth character on.
 std::string EntryPath(const std::string& entry)
@@ -81,13 +83,12 @@ void RecordInto(ScanTarget& target, const std::string& path, ProbeResult&& probe
 // Where a Scanner hands each probed file, in walk order, with its path.
 using FoundFile = std::function<void(const std::string& path, ProbeResult&& probed)>;
 
-// How a scan reaches the storage: its directories, its probe, and where it notes answers.
+// How a scan reaches the storage: its directories and its probe.
 struct ScanSetup {
     int helperThreads = 0;
     HelperStart helperStart = HelperStart::WhenFilesWait;
-    ProbeOptions probeOptions;
+    ProbeSetup probe;
     OpenDirectoryCall openDirectory;
-    Answers* answers = nullptr;
 };
 
 // Lists directories in walk order and hands their files to the probe pool, passing the results
@@ -98,8 +99,7 @@ public:
     Scanner(const ScanSetup& setup, FoundFile found)
         : found_(std::move(found)),
           openDirectory_(setup.openDirectory),
-          answers_(setup.answers),
-          pool_(setup.helperThreads, setup.probeOptions, setup.helperStart)
+          pool_(setup.helperThreads, setup.probe, setup.helperStart)
     {
     }
 
@@ -108,7 +108,7 @@ public:
     bool ScanFiles(const std::string& directory, std::vector<std::string>* subdirectories)
     {
         std::unique_ptr<DirectoryListing> listing = SpareListing();
-        if (!listing->Open(directory, openDirectory_, answers_)) {
+        if (!listing->Open(directory, openDirectory_)) {
             Recycle(std::move(listing));
             return false;
         }
@@ -148,7 +148,6 @@ private:
     void RecordOldest()
     {
         ProbeResult probed = pool_.TakeOldest();
-        Noted(answers_);
         DirectoryListing& listing = *probing_.front();
         JoinPath(path_, listing.Path(), listing.FileName(recorded_));
         found_(path_, std::move(probed));
@@ -171,7 +170,6 @@ private:
 
     FoundFile found_;
     OpenDirectoryCall openDirectory_;
-    Answers* answers_;
     // Directories with files in the pool, in walk order; the first holds the oldest file, of
     // which `recorded_` files are passed on.
     std::deque<std::unique_ptr<DirectoryListing>> probing_;
@@ -190,8 +188,11 @@ int ChosenProbeThreads(const std::string& path) noexcept
     constexpr int kLocal = 32;
     constexpr int kNetwork = 64;
     struct statfs status {};
-    if (::statfs(path.c_str(), &status) != 0)
-        return kLocal;
+    {
+        const StorageCall call;
+        if (::statfs(path.c_str(), &status) != 0)
+            return kLocal;
+    }
     switch (static_cast<unsigned long>(status.f_type)) {
     case 0x6969UL:      // NFS
     case 0x517BUL:      // SMB
@@ -206,14 +207,15 @@ int ChosenProbeThreads(const std::string& path) noexcept
     }
 }
 
-// The setup for a scan of `path` into `target`. With its own choice of helpers the scan starts
-// them only when the files come from the storage; a count that is given is started as files
-// wait, warm cache or not.
+// The setup for a scan of `path` into `target`, its probes' storage calls noted in `answers`
+// (when given). With its own choice of helpers the scan starts them only when the files come
+// from the storage; a count that is given is started as files wait, warm cache or not.
 ScanSetup SetupFor(const ScanTarget& target, const std::string& path, Answers* answers = nullptr)
 {
     return ScanSetup{target.probeThreads ? std::max(*target.probeThreads, 0) : ChosenProbeThreads(path),
                      target.probeThreads ? HelperStart::WhenFilesWait : HelperStart::WhenStorageWaits,
-                     target.probeOptions, target.openDirectory, answers};
+                     ProbeSetup{target.probeOptions, target.probeFile, answers, target.probeComputeLimit},
+                     target.openDirectory};
 }
 
 // Hands each found file straight to the target.
@@ -312,11 +314,12 @@ void RunEntryScan(const std::shared_ptr<EntryScan>& scan, const std::string& ent
                   std::optional<int> probeThreads)
 {
     try {
+        // This thread's listings and probes report to the one that waits for it.
+        const StorageWatch watch(&scan->answers);
         ScanSetup setup = base;
         const std::string path = EntryPath(entry);
         if (!probeThreads)
             setup.helperThreads = ChosenProbeThreads(path);  // asks the storage: on this thread
-        scan->answers.Note();
         Scanner scanner(setup, [&scan](const std::string& found, ProbeResult&& probed) {
             if (scan->abandoned.load())
                 throw ScanAbandoned{};
@@ -396,7 +399,8 @@ bool ScanEntryWatched(const std::string& entry, ScanTarget& target)
             lock.lock();
             continue;
         }
-        const Clock::time_point last = scan->answers.Last();
+        // Quiet: waiting for an answer, or a probe that cannot stop (see Answers).
+        const Clock::time_point last = scan->answers.QuietSince();
         const Clock::time_point now = Clock::now();
         if (now - last >= target.silentFolderLimit) {
             lock.unlock();

@@ -38,6 +38,9 @@ using OpenDirectoryCall = std::function<int(const std::string& path)>;
 inline constexpr std::chrono::seconds kSilentFolderLimit{15};
 /// After this long without an answer the scan says which folder it waits for.
 inline constexpr std::chrono::seconds kWaitingShownAfter{2};
+/// A probe that computes this long on one file, not counting its waits on the storage, gives
+/// the file up: it is listed as damaged.
+inline constexpr std::chrono::seconds kProbeComputeLimit{1};
 
 /// Where a scan puts what it finds.
 struct ScanTarget {
@@ -49,6 +52,11 @@ struct ScanTarget {
     std::optional<int> probeThreads = std::nullopt;
     ProbeOptions probeOptions = {};  ///< what the probe accepts (the `Read-ID3v2` setting)
     OpenDirectoryCall openDirectory = {};
+    /// Probes each file instead of ProbeFileAt when set; like `openDirectory`, it must stay
+    /// callable as long as a scan left behind may still run.
+    ProbeFileCall probeFile = {};
+    /// How long a probe may compute on one file, its waits on the storage not counted.
+    std::chrono::milliseconds probeComputeLimit = kProbeComputeLimit;
     /// ScanDirectoryList: how long a folder may stay silent before it is left out.
     std::chrono::milliseconds silentFolderLimit = kSilentFolderLimit;
     /// ScanDirectoryList, on the calling thread: the folder (the entry's path) has not answered
@@ -80,8 +88,12 @@ void ScanDirectoryListEntry(const std::string& entry, ScanTarget& target);
 /// thread records what it finds (so the results are those of ScanDirectoryListEntry). An entry
 /// whose storage does not answer for `silentFolderLimit` is left out - nothing of it stays in
 /// the target - and its thread is left behind until the storage answers, so nothing waits for
-/// it, not even the end of the program. A folder that answers slowly but steadily is scanned
-/// whole. Returns the paths of the entries left out, in list order.
+/// it, not even the end of the program. Only the time calls wait on the storage counts, not the
+/// time a probe computes: a probe gives up its file after `probeComputeLimit` of computing. A
+/// probe that computes for `silentFolderLimit` where it cannot stop (it neither reads nor asks
+/// ProbeMayGoOn) leaves the folder quiet that long, and the folder is then left out too, since
+/// nothing else would end the wait. A folder that answers slowly but steadily is scanned whole.
+/// Returns the paths of the entries left out, in list order.
 std::vector<std::string> ScanDirectoryList(const DirectoryList& directories, ScanTarget& target);
 
 /// The progress line while the scan waits for a folder that has not answered for a while.
