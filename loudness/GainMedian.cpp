@@ -1,56 +1,52 @@
 #include "loudness/GainMedian.h"
 
-#include <iterator>
+#include <algorithm>
 
 namespace reduduz::loudness {
 
-void GainMedian::Add(int gain)
+std::size_t GainMedian::Bucket(int gain) noexcept
 {
-    if (lower_.empty() || gain <= *lower_.rbegin()) {
-        lower_.insert(gain);
-    } else {
-        upper_.insert(gain);
-    }
-    Balance();
+    return static_cast<std::size_t>(std::clamp(gain, Lowest, Highest) - Lowest);
 }
 
-void GainMedian::Remove(int gain)
+void GainMedian::Add(int gain)
 {
-    if (const auto found = lower_.find(gain); found != lower_.end()) {
-        lower_.erase(found);
-    } else if (const auto above = upper_.find(gain); above != upper_.end()) {
-        upper_.erase(above);
-    } else {
-        return;
+    ++counts_[Bucket(gain)];
+    ++size_;
+    median_.reset();
+}
+
+void GainMedian::Remove(int gain) noexcept
+{
+    std::uint32_t& count = counts_[Bucket(gain)];
+    if (count > 0) {
+        --count;
+        --size_;
+        median_.reset();
     }
-    Balance();
+}
+
+int GainMedian::AtRank(std::size_t rank) const noexcept
+{
+    std::size_t below = 0;
+    for (std::size_t bucket = 0; bucket < counts_.size(); ++bucket) {
+        below += counts_[bucket];
+        if (rank < below) {
+            return static_cast<int>(bucket) + Lowest;
+        }
+    }
+    return Highest;  // not reached while rank < size_
 }
 
 int GainMedian::Median() const noexcept
 {
-    if (lower_.empty()) {
+    if (size_ == 0) {
         return 0;
     }
-    const int middle = *lower_.rbegin();
-    if (lower_.size() > upper_.size()) {
-        return middle;
+    if (!median_) {
+        median_ = (AtRank((size_ - 1) / 2) + AtRank(size_ / 2)) / 2;
     }
-    // In 64 bits: two gains near the ends of int would overflow their sum.
-    return static_cast<int>((static_cast<long long>(middle) + *upper_.begin()) / 2);
-}
-
-void GainMedian::Balance()
-{
-    // lower_ holds as many as upper_, or one more.
-    if (lower_.size() > upper_.size() + 1) {
-        const auto last = std::prev(lower_.end());
-        upper_.insert(*last);
-        lower_.erase(last);
-    } else if (upper_.size() > lower_.size()) {
-        const auto first = upper_.begin();
-        lower_.insert(*first);
-        upper_.erase(first);
-    }
+    return *median_;
 }
 
 }  // namespace reduduz::loudness

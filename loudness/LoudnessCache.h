@@ -60,7 +60,7 @@ public:
     void Put(const std::string& path, KnownSong song);
     [[nodiscard]] std::size_t Size() const noexcept { return songs_.size(); }
     /// The median even-loudness gain of the songs kept with a loudness (see GainMedian); 0
-    /// when there are none. Costs nothing.
+    /// when there are none.
     [[nodiscard]] int MedianGain() const noexcept { return gains_.Median(); }
 
     [[nodiscard]] std::string Serialize() const;

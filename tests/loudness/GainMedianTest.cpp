@@ -32,7 +32,9 @@ TEST(GainMedian, FollowsTheGainsAsTheyComeAndGo)
         {"one of equal gains removed", {-500, -500, 100}, {-500}, -200},
         {"a gain never added is ignored", {-100, 100, 300}, {700}, 100},
         {"all removed: 0 dB again", {-300, 400}, {400, -300}, 0},
-        {"the ends of int do not overflow", {2147483647, 2147483646}, {}, 2147483646},
+        {"a gain past either end counts as that end", {-9000, -9000, 2000}, {}, GainMedian::Lowest},
+        {"... and moves no median between them", {-9000, -300, 100, 200, 5000}, {}, 100},
+        {"... also when it goes", {-9000, -300, 100}, {-9000}, -100},
     };
     for (const Case& c : cases) {
         GainMedian median;
