@@ -148,6 +148,17 @@ other = {n: read(n) for n in ['song.flac', 'song.ogg', 'song.opus', 'song.m4a', 
 # A longer file keeps its first 2 KB and its last 1 KB, where an Ogg stream's last page tells its length.
 heads = {name: data[:2048] + data[-1024:] if len(data) > 3072 else data for name, data in other.items()}
 heads['id3v2.flac'] = id3v2_tag(3, 0, frame(3, b'TIT2', b'Tagged FLAC')) + heads['song.flac'][:1024]
+# Hostile heads of the kinds that once crashed the probe or kept it busy.
+def box(kind, payload, size=None):
+    return (size if size is not None else 8 + len(payload)).to_bytes(4, 'big') + kind + payload
+ftyp = box(b'ftyp', b'M4A \0\0\0\0')
+heads['box-size-near-2-64.m4a'] = ftyp + (1).to_bytes(4, 'big') + b'free' + b'\xff' * 7 + b'\xf0' + b'\0' * 200
+heads['first-box-past-end.m4a'] = box(b'ftyp', b'M4A ' + b'\0' * 288, size=300 - 5)
+mdhd_v1_short = box(b'mdhd', b'\x01\0\0\0' + b'\0' * 20)
+heads['short-mdhd.m4a'] = ftyp + box(b'moov', box(b'trak', box(b'mdia', mdhd_v1_short)))
+streaminfo = bytes.fromhex('1000100000000e00000e0ac44000000000000000') + b'\0' * 14
+heads['short-second-streaminfo.flac'] = (b'fLaC' + b'\x00' + (34).to_bytes(3, 'big') + streaminfo +
+                                         b'\x80' + (10).to_bytes(3, 'big') + streaminfo[:10])
 seeds('fuzz_container_heads', heads)
 seeds('fuzz_probe_file', {
     'cbr.mp3': cut(mp3['cbr.mp3'], 418 * 2),
