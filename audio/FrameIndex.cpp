@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "audio/FrameRun.h"
-#include "audio/Player.h"
 #include "audio/SongFile.h"
 #include "catalogue/Id3v2Text.h"
 
@@ -154,8 +154,10 @@ bool FrameIndex::scan(std::int64_t bytes)
                 ++next_;
             }
         }
-    } catch (const PlayerError&) {
-        complete_ = true;  // a read error: the song ends with what was found
+    } catch (const std::exception&) {
+        // A read error, or no memory to grow the index: the song ends with what was found
+        // (tried again, it would fail again at every step).
+        complete_ = true;
     }
     return complete_;
 }

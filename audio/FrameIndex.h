@@ -44,7 +44,8 @@ public:
     explicit FrameIndex(const SongFile& song);
 
     /// Reads on through about `bytes` more of the file. Returns complete(). A read that is
-    /// interrupted (ReadInterrupted) leaves the index as it was before that read.
+    /// interrupted (ReadInterrupted) leaves the index as it was before that read; a read
+    /// error, or memory running out, completes it with the frames found so far.
     bool scan(std::int64_t bytes);
     [[nodiscard]] bool complete() const noexcept { return complete_; }
 

@@ -66,7 +66,7 @@ void Voice::requireFile() const
     }
     const std::lock_guard lock(lengthMutex_);
     if (length_.song == song_ && length_.failed) {
-        throw PlayerError(length_.why);
+        throw PlayerError(length_.why.empty() ? "cannot play this file: out of memory" : length_.why);
     }
 }
 

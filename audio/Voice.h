@@ -152,7 +152,8 @@ private:
     bool takeRequest();
     [[nodiscard]] bool preparing() const noexcept { return opening_ != nullptr || seekPending_ >= 0.0; }
     void prepare();
-    void fail(const std::string& why);
+    // The song cannot be played, for `why`. Never throws: it is what a failure ends in.
+    void fail(const char* why) noexcept;
     bool workStep();
     [[nodiscard]] bool hasWork() noexcept;
     void feedChunk();

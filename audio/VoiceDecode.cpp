@@ -25,9 +25,14 @@ bool Voice::takeRequest()
     }
     if (request.newSong) {
         decoder_.reset();  // the old file closes first
+        opening_.reset();
         decoderSong_ = request.songSerial;
-        opening_ = std::make_unique<SongFile>();
-        opening_->path = std::move(request.path);
+        try {
+            opening_ = std::make_unique<SongFile>();
+            opening_->path = std::move(request.path);
+        } catch (const std::exception& error) {
+            fail(error.what());  // no memory: this song cannot be played, the next may
+        }
     }
     if (request.seekSeconds >= 0.0) {
         seekPending_ = request.seekSeconds;
@@ -62,9 +67,6 @@ void Voice::prepare()
         }
     } catch (const ReadInterrupted&) {
         return;  // the request that came is taken up first; the file stays open
-    } catch (const PlayerError& error) {
-        fail(error.what());
-        return;
     } catch (const std::exception& error) {
         fail(error.what());
         return;
@@ -84,7 +86,7 @@ void Voice::prepare()
     }
 }
 
-void Voice::fail(const std::string& why)
+void Voice::fail(const char* why) noexcept
 {
     decoder_.reset();
     opening_.reset();
@@ -92,7 +94,13 @@ void Voice::fail(const std::string& why)
     decoderDone_ = true;
     fed_.store(true, std::memory_order_release);
     const std::lock_guard lock(lengthMutex_);
-    length_ = Length{.song = decoderSong_, .failed = true, .why = why};
+    length_ = Length{.song = decoderSong_, .failed = true, .why = {}};
+    try {
+        length_.why = why;
+    } catch (const std::exception&) {
+        // Memory ran out once more: the song fails all the same, and requireFile() says
+        // so without this text.
+    }
 }
 
 void Voice::publishLength()
@@ -151,12 +159,20 @@ void Voice::feedChunk()
             frames = 0;  // a read error: the song ends here
         }
         publishShift();
-        if (frames == 0) {
+        try {
+            if (frames == 0) {
+                decoderDone_ = true;
+                resampler_->finish(staged_);
+            } else {
+                resampler_->process(std::span<const float>(decodeBuffer_.data(), frames * 2), staged_);
+            }
+        } catch (const std::exception&) {
+            // No memory for the sound: the song ends here, as on a read error, with what
+            // was staged before.
             decoderDone_ = true;
-            resampler_->finish(staged_);
+        }
+        if (decoderDone_) {
             publishLength();
-        } else {
-            resampler_->process(std::span<const float>(decodeBuffer_.data(), frames * 2), staged_);
         }
     }
     flushStaged();
@@ -211,7 +227,15 @@ void Voice::decodeLoop()
     const FlushDenormals flush;
     while (!quit_.load()) {
         const std::uint32_t seen = work_.seen();
-        if (workStep()) {
+        bool worked = true;
+        try {
+            worked = workStep();
+        } catch (const std::exception& error) {
+            // Each step handles what a song's file or sound can throw; should anything
+            // still come through, it ends that song, not the program.
+            fail(error.what());
+        }
+        if (worked) {
             continue;
         }
         // Tell the mixer before the last look. Its read of sleeping_ is a read-modify-write
