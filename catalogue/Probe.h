@@ -70,7 +70,9 @@ struct ProbeResult {
 /// `options.readId3v2`, a file that begins with an ID3v2 tag takes one more read (the tag and
 /// the frame behind it), two when its tag is larger than Id3v2ReadCap. Whatever fails gives
 /// Damaged. With `options.otherFormats` the head is read first, and a file of another format
-/// is probed by ProbeOtherFormat instead. May be called from several threads at once.
+/// is probed by ProbeOtherFormat instead. Each of its calls is a StorageCall (StorageWatch.h):
+/// within a scan, a probe that has computed past its limit is refused them and gives Damaged.
+/// May be called from several threads at once.
 [[nodiscard]] ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& options);
 
 /// Probes one file as ProbeFileAt does, which the scan calls when none is given. Tests stand in

@@ -158,15 +158,18 @@ ProbeResult ProbeOdd(OddProbe how, Storage& storage, std::chrono::milliseconds s
     if (std::string_view(name) != "odd.mp3")
         return ProbeFileAt(directoryFd, name, options);
     // A probe left behind by a failing test must not spin all day.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
     switch (how) {
     case OddProbe::ReadsForEver: {
         const int fd = ::openat(directoryFd, name, O_RDONLY | O_CLOEXEC);
         std::array<std::uint8_t, 16> box{};
-        while (ReadSongBytes(fd, box, 0) && std::chrono::steady_clock::now() < giveUp) {
-        }
+        bool read = true;
+        while (read && std::chrono::steady_clock::now() < giveUp)
+            read = ReadSongBytes(fd, box, 0).has_value();
         ::close(fd);
-        return ProbeResult{};  // damaged
+        // Stopped by a refused read, the probe calls the file damaged; by the safety stop, which
+        // no probe of ours has, untagged.
+        return ProbeResult{read ? ProbeOutcome::Untagged : ProbeOutcome::Damaged};
     }
     case OddProbe::ComputesForEver:
         while (!storage.Released() && std::chrono::steady_clock::now() < giveUp) {
@@ -237,6 +240,23 @@ TEST_F(SilentFolder, OnlyWaitsOnTheStorageCountAsSilenceAndABusyProbeGivesUpItsF
             EXPECT_EQ(problems.extraDataFiles, std::vector<std::string>{music / "share/one/c.mp3"});
         }
     }
+}
+
+// The walk of reduduz-scan has no folder to give up, but a busy probe still gives up its file
+// rather than holding the walk for ever.
+TEST_F(SilentFolder, TheWalkGivesUpABusyProbesFileToo)
+{
+    WriteSong(music / "share/one/odd.mp3", "Odd");
+    target.probeFile = [storage = storage, limit = target.silentFolderLimit](int directoryFd, const char* name,
+                                                                            const ProbeOptions& options) {
+        return ProbeOdd(OddProbe::ReadsForEver, *storage, limit, directoryFd, name, options);
+    };
+    target.probeThreads = 0;
+
+    WalkDirectoryTree(music / "share", target);
+
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Share one", "Share two"}));
+    EXPECT_EQ(problems.damagedFiles, std::vector<std::string>{music / "share/one/odd.mp3"});
 }
 
 TEST(SilentFoldersText, NamesEachFolderAndTheNextStart)
