@@ -28,6 +28,10 @@ excluded=(
   # counts how many of 150 random kills fall after a write; the sanitizers slow the writer
   # so much that too few do, whatever the code does (the plain build runs it)
   'KilledResumeWriter\.TheFileHoldsOneWholeStateAfterEveryKill'
+  # leaves a decode thread in a read that never returns, as the player must (nothing waits for
+  # storage that stopped answering); its voice is still held when the test program ends, which
+  # LeakSanitizer takes for a leak
+  'SlowStorage\.ClosingDoesNotWaitForStorageThatStoppedAnswering'
 )
 exclude_pattern=$(IFS='|'; echo "^(${excluded[*]})\$")
 for layer in "${sanitized_tests[@]}"; do
