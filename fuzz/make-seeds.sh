@@ -153,9 +153,14 @@ def box(kind, payload, size=None):
     return (size if size is not None else 8 + len(payload)).to_bytes(4, 'big') + kind + payload
 ftyp = box(b'ftyp', b'M4A \0\0\0\0')
 heads['box-size-near-2-64.m4a'] = ftyp + (1).to_bytes(4, 'big') + b'free' + b'\xff' * 7 + b'\xf0' + b'\0' * 200
-heads['first-box-past-end.m4a'] = box(b'ftyp', b'M4A ' + b'\0' * 288, size=300 - 5)
-mdhd_v1_short = box(b'mdhd', b'\x01\0\0\0' + b'\0' * 20)
-heads['short-mdhd.m4a'] = ftyp + box(b'moov', box(b'trak', box(b'mdia', mdhd_v1_short)))
+# The target also probes each input followed by 16 MiB of zeros: there this box ends 5 bytes short of the end.
+heads['first-box-past-end.m4a'] = box(b'ftyp', b'M4A ' + b'\0' * 288, size=300 + (16 << 20) - 5)
+mvhd = box(b'mvhd', b'\0' * 24)
+hdlr = box(b'hdlr', b'\0' * 8 + b'soun' + b'\0' * 4)
+stsd = box(b'stsd', b'\0\0\0\0\0\0\0\x01' + (8).to_bytes(4, 'big') + b'mp4a')
+mdhd_v1_short = box(b'mdhd', b'\x01\0\0\0' + b'\0' * 20)  # a version 1 mdhd needs 40 bytes
+heads['short-mdhd.m4a'] = ftyp + box(b'moov', mvhd + box(b'trak', box(b'mdia', hdlr + box(b'minf', box(b'stbl', stsd)) +
+                                                                      mdhd_v1_short)))
 streaminfo = bytes.fromhex('1000100000000e00000e0ac44000000000000000') + b'\0' * 14
 heads['short-second-streaminfo.flac'] = (b'fLaC' + b'\x00' + (34).to_bytes(3, 'big') + streaminfo +
                                          b'\x80' + (10).to_bytes(3, 'big') + streaminfo[:10])
