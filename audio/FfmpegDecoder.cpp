@@ -124,6 +124,9 @@ bool FfmpegDecoder::sendNext()
     AVFormatContext* format = input_->format();
     int failures = 0;
     while (true) {
+        // A read interrupted inside av_read_frame can leave a packet behind it; a packet not
+        // emptied before the next read is lost to it.
+        av_packet_unref(packet_);
         if (input_->call([&] { return av_read_frame(format, packet_); }) < 0) {
             return false;
         }
@@ -293,6 +296,7 @@ bool FfmpegDecoder::scan(std::int64_t bytes)
         const AVRational base = format->streams[stream_]->time_base;
         const std::int64_t until = scanBytes_ + bytes;
         while (scanBytes_ < until) {
+            av_packet_unref(packet_);
             if (scanInput_->call([&] { return av_read_frame(format, packet_); }) < 0) {
                 length_ = std::max<std::int64_t>(0, av_rescale_q(scanEnd_, base, AVRational{1, rate_}) - origin_);
                 lengthKnown_ = true;
