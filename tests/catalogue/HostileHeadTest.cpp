@@ -91,8 +91,9 @@ struct FileCase {
 void WriteCase(const FileCase& c, const std::string& path)
 {
     testing::WriteBytes(path, c.bytes);
-    if (c.sparseLength != 0)
+    if (c.sparseLength != 0) {
         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.sparseLength)), 0);
+    }
 }
 
 class HostileHeads : public ::testing::TestWithParam<FileCase> {};

@@ -169,7 +169,9 @@ ProbeResult ProbeOdd(OddProbe how, Storage& storage, std::chrono::milliseconds s
         ::close(fd);
         // Stopped by a refused read, the probe calls the file damaged; by the safety stop, which
         // no probe of ours has, untagged.
-        return ProbeResult{read ? ProbeOutcome::Untagged : ProbeOutcome::Damaged};
+        ProbeResult result;
+        result.outcome = read ? ProbeOutcome::Untagged : ProbeOutcome::Damaged;
+        return result;
     }
     case OddProbe::ComputesForEver:
         while (!storage.Released() && std::chrono::steady_clock::now() < giveUp) {

@@ -281,13 +281,13 @@ TEST_F(StartupTest, ReadId3v2SettingReachesTheScan)
 
 TEST_F(StartupTest, OtherFormatsSettingReachesTheScan)
 {
-    // The head of a FLAC file: STREAMINFO (44.1 kHz, 441000 samples) and a Vorbis comment
-    // with a title; a song only with the setting on.
+    // The head of a FLAC file: STREAMINFO (44.1 kHz, 441000 samples), a Vorbis comment with a
+    // title and the sync of the first frame behind it; a song only with the setting on.
     testing::Bytes flac{'f', 'L', 'a', 'C', 0, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,
                         0x0A, 0xC4, 0x42, 0xF0, 0, 0x06, 0xBA, 0xA8};
     flac.resize(8 + 34, 0);
     const testing::Bytes comment{0x84, 0, 0, 22, 0, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0,
-                                 'T', 'I', 'T', 'L', 'E', '=', 'F', 'l', 'a', 'c'};
+                                 'T', 'I', 'T', 'L', 'E', '=', 'F', 'l', 'a', 'c', 0xFF, 0xF8};
     flac.insert(flac.end(), comment.begin(), comment.end());
     WriteFile(music / "lossless.flac", 100'000, flac);
     WriteDirectories({"(S) " + music.str()});
