@@ -13,7 +13,8 @@ int EvenLoudnessGain(const Measurement& song) noexcept
     const double toTarget = TargetLufs - song.loudnessLufs;
     const double toCeiling = PeakCeilingDbfs - 20.0 * std::log10(song.samplePeak);
     // Rounded down, so that the hundredths never lift the peak past the ceiling.
-    return static_cast<int>(std::floor(std::min({toTarget, toCeiling, MaxLiftDb}) * 100.0 + 1e-9));
+    const double gain = std::max(std::min({toTarget, toCeiling, MaxLiftDb}), -MaxCutDb);
+    return static_cast<int>(std::floor(gain * 100.0 + 1e-9));
 }
 
 }  // namespace reduduz::loudness

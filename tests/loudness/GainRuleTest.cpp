@@ -30,6 +30,8 @@ TEST(GainRule, BringsSongsToTheTargetUnlessTheirPeakWouldPassTheCeiling)
         {"no sample above zero", {-40.0, 0.0}, 0},
         {"hiss at -60 dBFS is lifted by 12 dB, not 41", {-59.0, Dbfs(-50)}, 1200},
         {"a quiet song just past the largest lift", {-30.01, Dbfs(-20)}, 1200},
+        {"an absurd loudness from a damaged cache", {1.7e10, Dbfs(-1)}, -10000},
+        {"an absurd peak from a damaged cache", {-18.0, 1e300}, -10000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EvenLoudnessGain(c.song), c.gain) << c.what;
