@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "settings/SealedText.h"
 
 namespace reduduz {
@@ -9,6 +11,9 @@ namespace reduduz {
 namespace {
 
 constexpr std::string_view kFirstLine = "reduduz-resume 1";
+// No song plays for a year; a place past this is damage, and up to it a place in milliseconds
+// stays exact as seconds in a double.
+constexpr long long kLastPlaceMilliseconds = 366LL * 24 * 60 * 60 * 1000;
 
 std::string SongLine(std::string_view key, const SongFileId& song)
 {
@@ -42,8 +47,10 @@ std::string SerializeResumeState(const ResumeState& state)
     text += "balance " + std::to_string(state.balanceKnobTop) + '\n';
     if (state.current) {
         // Whole milliseconds: finer than anyone hears, and a number that reads back exactly.
-        const long long place = static_cast<long long>(state.placeSeconds * 1000.0 + 0.5);
-        text += "place " + std::to_string(place < 0 ? 0 : place) + '\n';
+        const double milliseconds = state.placeSeconds * 1000.0 + 0.5;
+        const long long place =
+            milliseconds >= 0.0 ? static_cast<long long>(std::min(milliseconds, static_cast<double>(kLastPlaceMilliseconds))) : 0;
+        text += "place " + std::to_string(place) + '\n';
         text += state.paused ? "paused 1\n" : "paused 0\n";
         text += SongLine("current", *state.current);
     }
@@ -87,7 +94,7 @@ std::optional<ResumeState> ParseResumeState(std::string_view text, std::string& 
             good = number(state.balanceKnobTop);
         } else if (key == "place") {
             long long milliseconds = 0;
-            good = number(milliseconds) && milliseconds >= 0;
+            good = number(milliseconds) && milliseconds >= 0 && milliseconds <= kLastPlaceMilliseconds;
             state.placeSeconds = static_cast<double>(milliseconds) / 1000.0;
             hasPlace = good;
         } else if (key == "paused") {

@@ -2,11 +2,13 @@
 // is refused with a reason, and the writer thread writes the latest state handed to it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "TestSupport.h"
 #include "settings/ResumeFile.h"
 #include "settings/ResumeWriter.h"
+#include "settings/SealedText.h"
 
 namespace reduduz {
 namespace {
@@ -77,6 +79,31 @@ TEST(ResumeFile, TheReasonSaysWhatIsWrong)
         std::string problem;
         EXPECT_FALSE(ParseResumeState(text, problem).has_value()) << text;
         EXPECT_EQ(problem, reason) << text;
+    }
+}
+
+TEST(ResumeFile, APlaceNoSongReachesIsRefusedAndNeverWritten)
+{
+    // Sealed anew, as a damaged or made-up file would be: only the place is wrong.
+    const std::string whole = SerializeResumeState(SampleState());
+    const std::string body = whole.substr(0, whole.rfind("end "));
+    const std::size_t place = body.find("place 83250\n");
+    ASSERT_NE(place, std::string::npos);
+    for (const char* value : {"31622400001", "9223372036854775807"}) {
+        std::string damaged = body;
+        damaged.replace(place, 11, std::string("place ") + value);
+        std::string problem;
+        EXPECT_FALSE(ParseResumeState(SealText(damaged), problem).has_value()) << value;
+    }
+    // A place the player could never report is written as one that reads back.
+    for (const double seconds : {1e300, HUGE_VAL, -5.0, std::nan("")}) {
+        ResumeState state = SampleState();
+        state.placeSeconds = seconds;
+        std::string problem;
+        const auto read = ParseResumeState(SerializeResumeState(state), problem);
+        ASSERT_TRUE(read.has_value()) << seconds << ": " << problem;
+        EXPECT_GE(read->placeSeconds, 0.0) << seconds;
+        EXPECT_LE(read->placeSeconds, 366.0 * 24 * 60 * 60) << seconds;
     }
 }
 
