@@ -188,7 +188,9 @@ std::int64_t EndRawSample(const EncoderInfo& encoder, std::int64_t frames, int s
     if (encoder.delay < 0 || encoder.frames != frames) {
         return total;
     }
-    return std::clamp<std::int64_t>(total - encoder.padding + DecoderDelay, StartTrimSamples(encoder), total);
+    // A delay longer than the whole stream leaves nothing to play, not an end before the start.
+    const std::int64_t start = std::min<std::int64_t>(StartTrimSamples(encoder), total);
+    return std::clamp<std::int64_t>(total - encoder.padding + DecoderDelay, start, total);
 }
 
 }  // namespace reduduz::audio
