@@ -5,8 +5,6 @@
 // on its sample; the other formats are held to the same.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +15,9 @@
 #include <vector>
 
 #include "Mp3Fixtures.h"
+#include "SongFixtures.h"
 #include "audio/Decoder.h"
 #include "audio/FfmpegDecoder.h"
-
-extern char** environ;
 
 namespace reduduz::testing {
 namespace {
@@ -32,25 +29,6 @@ constexpr int ExtraSamples = 777;  // not a whole number of any codec's frames
 std::int64_t SamplesOf(int rate)
 {
     return std::int64_t{rate} * BeatSeconds + ExtraSamples;
-}
-
-// Runs ffmpeg with `args` (no shell); true when it succeeded.
-bool RunFfmpeg(std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawnp(&child, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 /// What a song must decode to.
@@ -93,7 +71,7 @@ public:
     std::int64_t framesFfmpegDecodes(const std::string& path) const
     {
         const std::string raw = dir_.file("decoded.raw");
-        if (!RunFfmpeg({"-i", path, "-ac", "2", "-f", "s16le", raw})) {
+        if (!TryFfmpeg({"-i", path, "-ac", "2", "-f", "s16le", raw})) {
             ADD_FAILURE() << "ffmpeg cannot decode " << path;
             return -1;
         }
@@ -117,7 +95,7 @@ private:
             std::vector<std::string> args = source;
             args.insert(args.end(), encoder.begin(), encoder.end());
             args.push_back(path);
-            if (RunFfmpeg(args)) {
+            if (TryFfmpeg(args)) {
                 return;
             }
         }

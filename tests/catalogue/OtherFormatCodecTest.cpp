@@ -5,8 +5,6 @@
 // holds no sample) or must not read through (a chained Ogg).
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,27 +20,15 @@
 #include "catalogue/Probe.h"
 #include "tests/catalogue/Mp3Fixture.h"
 
-extern char** environ;
-
 namespace reduduz {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Runs ffmpeg with `args` (no shell) and a tone or noise of `seconds` as its first input.
-void Ffmpeg(std::vector<std::string> args)
+void Ffmpeg(const std::vector<std::string>& args)
 {
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawnp(&child, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ffmpeg failed making " << args.back();
+    ASSERT_TRUE(testing::TryFfmpeg(args)) << "ffmpeg failed making " << args.back();
 }
 
 std::vector<std::string> Tone(int seconds)
