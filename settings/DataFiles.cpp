@@ -60,7 +60,7 @@ int ReadDataFile(const std::filesystem::path& file, std::string& text)
 FileDamage DataFileDamage(const std::filesystem::path& file, std::vector<std::string> notes)
 {
     return {file, std::move(notes),
-            "Its old contents will be kept as " + BackupPath(file).filename().string() + " when it is next saved."};
+            "Its old contents will be kept as " + KeptCopyPath(file).filename().string() + " when it is next saved."};
 }
 
 /// Reads one data file into its list (empty when the file is missing or cannot be read) and
@@ -86,18 +86,18 @@ void ReadOneDataFile(const std::filesystem::path& file, DataFileRead<List> (*rea
 }
 
 /// Replaces the file by `contents`; when its reader would not read the old file whole, the old
-/// file is first kept as NAME.bak (moved there whole when it cannot be read at all). Returns 0
-/// or the errno of the failing step.
+/// file is first kept (moved there whole when it cannot be read at all) as KeptCopyPath says.
+/// Returns 0 or the errno of the failing step.
 template <typename Read>
 int ReplaceDataFile(const std::filesystem::path& file, const std::string& contents, Read read)
 {
     std::string old;
     const int readError = ReadDataFile(file, old);
     if (readError == 0 && !read(old).notes.empty()) {
-        if (int error = WriteFileAtomically(BackupPath(file), old, FileAccess::AsBefore, AtLink::WriteTarget); error != 0) {
+        if (int error = WriteFileAtomically(KeptCopyPath(file), old, FileAccess::AsBefore, AtLink::WriteTarget); error != 0) {
             return error;
         }
-    } else if (readError != 0 && readError != ENOENT && ::rename(file.c_str(), BackupPath(file).c_str()) != 0) {
+    } else if (readError != 0 && readError != ENOENT && ::rename(file.c_str(), KeptCopyPath(file).c_str()) != 0) {
         return errno;
     }
     return WriteFileAtomically(file, contents, FileAccess::AsBefore, AtLink::WriteTarget);
@@ -117,13 +117,27 @@ std::filesystem::path BackupPath(const std::filesystem::path& file)
     return backup;
 }
 
+std::filesystem::path KeptCopyPath(const std::filesystem::path& file)
+{
+    const std::filesystem::path first = BackupPath(file);
+    struct stat info {};
+    if (::lstat(first.c_str(), &info) != 0 && errno == ENOENT) {
+        return first;
+    }
+    std::filesystem::path newer = first;
+    newer += ".2";
+    return newer;
+}
+
 std::string FormatDirectoryFile(const DirectoryList& directories)
 {
     const auto& entries = directories.entries;
     std::string out;
-    AppendCountLine(out, static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), TextItemCanHold)));
+    // An empty entry names no folder, and a blank line would read back as damage.
+    const auto saved = [](const std::string& entry) { return !entry.empty() && TextItemCanHold(entry); };
+    AppendCountLine(out, static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), saved)));
     for (const auto& entry : entries) {
-        if (TextItemCanHold(entry)) {
+        if (saved(entry)) {
             AppendTextItem(out, entry);
         }
     }

@@ -30,16 +30,21 @@ struct DataFileError {
 };
 
 /// Writes dirs.dat, then groups.dat, each atomically. A file that its reader would not read
-/// whole is first kept as NAME.bak (replacing an older one; one that cannot be read is moved
-/// there). Stops at the first file that
+/// whole is first kept where KeptCopyPath says (one that cannot be read is moved there). Stops
+/// at the first file that
 /// cannot be written, or whose damaged old contents cannot be kept, and reports it; that file
 /// and every file after it keep their old contents.
 [[nodiscard]] std::optional<DataFileError> WriteDataFiles(const DirectoryList& directories,
                                                           const GenreGroups& groups,
                                                           const DataLocation& location);
 
-/// Where the damaged old contents of a data file are kept: its name with ".bak" added.
+/// The name of a data file with ".bak" added.
 [[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& file);
+
+/// Where the damaged old contents of a data file are kept at its next save: NAME.bak, the first
+/// damaged file, is never replaced, as it may be the only copy of what the user wrote; a later
+/// one is kept beside it as NAME.bak.2, replacing an older NAME.bak.2.
+[[nodiscard]] std::filesystem::path KeptCopyPath(const std::filesystem::path& file);
 
 /// True when a text item can hold the text and give it back whole: it cannot when the text
 /// would need quotes (a comma, a line break, a leading space or quote) and holds a double quote.

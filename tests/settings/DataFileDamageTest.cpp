@@ -111,20 +111,76 @@ TEST_F(DataFileBackup, ADamagedFileIsNamedAtStartAndKeptBeforeTheSaveReplacesIt)
     ASSERT_FALSE(WriteDataFiles({{"(S) /c"}}, groups, location));
     EXPECT_EQ(ReadBytes(BackupPath(location.dirsFile)), damaged);
 
-    // The newest damaged file replaces the older copy.
-    const std::string newer = " 1 \r\n(S) /x,y\r\n";
-    WriteBytes(location.dirsFile, newer);
-    WriteBytes(location.groupsFile, " 2 \r\nRock\r\nOoO\r\n");
-    ASSERT_FALSE(WriteDataFiles(directories, groups, location));
-    EXPECT_EQ(ReadBytes(BackupPath(location.dirsFile)), newer);
-    EXPECT_EQ(ReadBytes(BackupPath(location.groupsFile)), " 2 \r\nRock\r\nOoO\r\n");
+    // A newer damaged file is kept beside the first, which may be the only copy of what the
+    // user wrote; the newest of them replaces it there.
+    const auto second = location.dirsFile.string() + ".bak.2";
+    for (const std::string newer : {" 1 \r\n(S) /x,y\r\n", " 2 \r\n(S) /z\r\n"}) {
+        WriteBytes(location.dirsFile, newer);
+        WriteBytes(location.groupsFile, " 2 \r\nRock\r\nOoO\r\n");
+        ASSERT_FALSE(WriteDataFiles(directories, groups, location));
+        EXPECT_EQ(ReadBytes(BackupPath(location.dirsFile)), damaged);
+        EXPECT_EQ(ReadBytes(second), newer);
+        EXPECT_EQ(ReadBytes(BackupPath(location.groupsFile)), " 2 \r\nRock\r\nOoO\r\n");
+    }
+    EXPECT_EQ(NamesIn(home.Path()),
+              (Lines{"dirs.dat", "dirs.dat.bak", "dirs.dat.bak.2", "groups.dat", "groups.dat.bak", "groups.dat.bak.2"}));
+}
+
+TEST_F(DataFileBackup, ABlankLineNeverCostsTheFolderList)
+{
+    // The count takes the blank line for the one entry: the folders behind it are not read.
+    const std::string written = " 1 \r\n\r\n(R) /m/a\r\n(R) /m/b\r\n";
+    WriteBytes(location.dirsFile, written);
+    for (int start = 1; start <= 3; ++start) {
+        DirectoryList directories;
+        GenreGroups groups;
+        const std::vector<FileDamage> damage = ReadDataFiles(directories, groups, location);
+        // Only the user's file is damaged: what the program saved reads back whole.
+        EXPECT_EQ(damage.size(), start == 1 ? 1U : 0U) << "start " << start;
+        ASSERT_FALSE(WriteDataFiles(directories, groups, location)) << "start " << start;
+        EXPECT_EQ(ReadBytes(location.dirsFile), " 0 \r\n") << "start " << start;
+        EXPECT_EQ(ReadBytes(BackupPath(location.dirsFile)), written) << "start " << start;
+    }
+}
+
+TEST(DataFileWriter, EverythingItWritesReadsBackWhole)
+{
+    const DirectoryList directoryCases[] = {
+        {},
+        {{""}},
+        {{"", "(S) /a", ""}},
+        {{"(R) /m/Änne & Co", "(S) /with, comma", " leading space", "trailing space ", "\"quoted\""}},
+    };
+    for (const DirectoryList& directories : directoryCases) {
+        const DirectoryFileRead read = ReadDirectoryText(FormatDirectoryFile(directories));
+        EXPECT_TRUE(read.notes.empty()) << FormatDirectoryFile(directories);
+        std::vector<std::string> kept;
+        for (const std::string& entry : directories.entries) {
+            if (!entry.empty() && TextItemCanHold(entry)) {
+                kept.push_back(entry);
+            }
+        }
+        EXPECT_EQ(read.list.entries, kept) << FormatDirectoryFile(directories);
+    }
+    const GenreGroups groupCases[] = {
+        {},
+        {{""}, {""}},
+        {{"Rock", ""}, {"OoO", ""}},
+        {{"Party, loud", " Chill"}, {"a,b", ""}},
+    };
+    for (const GenreGroups& groups : groupCases) {
+        const GroupFileRead read = ReadGroupText(FormatGroupFile(groups));
+        EXPECT_TRUE(read.notes.empty()) << FormatGroupFile(groups);
+    }
 }
 
 TEST_F(DataFileBackup, WhenTheCopyCannotBeKeptTheDamagedFileIsNotReplaced)
 {
     const std::string damaged = " 1 \r\n(S) /a\r\n(S) /b\r\n";
     WriteBytes(location.dirsFile, damaged);
+    // Neither place a copy may go can take a file.
     std::filesystem::create_directories(BackupPath(location.dirsFile) / "inside");
+    std::filesystem::create_directories(location.dirsFile.string() + ".bak.2/inside");
     const auto failure = WriteDataFiles({{"(S) /a"}}, {}, location);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->file, location.dirsFile);
