@@ -247,6 +247,9 @@ std::size_t FfmpegDecoder::read(std::span<float> out)
             continue;
         }
         wanted_ = sample;  // a seek that landed past its sample goes on from where it landed
+        if (lengthKnown_ && wanted_ >= length_) {
+            continue;  // landed past the end the song states: nothing of it is left
+        }
         std::size_t n = std::min(held - pendingAt_, capacity - written);
         if (lengthKnown_) {
             n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - wanted_));
