@@ -19,6 +19,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "settings/SealedText.h"
+
 namespace reduduz::fuzz {
 
 /// A wrong result: says what was expected and aborts, which libFuzzer reports as a crash and
@@ -182,6 +184,18 @@ private:
 inline std::string_view AsText(std::span<const std::uint8_t> bytes) noexcept
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+/// `input` as the lines of a sealed file of ours: behind the version line of `written` (a file
+/// our writer wrote), with the end line that seals it. Any change of bytes breaks a seal, so
+/// this is how fuzzed lines get past it to the reader.
+inline std::string SealedAnew(const std::string& written, std::string_view input)
+{
+    std::string body = written.substr(0, written.find('\n') + 1) + std::string(input);
+    if (body.back() != '\n') {
+        body += '\n';
+    }
+    return SealText(std::move(body));
 }
 
 }  // namespace reduduz::fuzz

@@ -9,7 +9,6 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "loudness/LoudnessCache.h"
-#include "settings/SealedText.h"
 
 namespace {
 
@@ -48,24 +47,13 @@ void CheckRoundTrip(std::string_view text)
     reduduz::fuzz::Check(SortedLines(back->Serialize()) == SortedLines(written), "the cache reads back the same");
 }
 
-// The version line, as the writer writes it.
-std::string FirstLine()
-{
-    const std::string empty = LoudnessCache{}.Serialize();
-    return empty.substr(0, empty.find('\n') + 1);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string firstLine = FirstLine();
+    static const std::string written = LoudnessCache{}.Serialize();
     const std::string_view input = reduduz::fuzz::AsText({data, size});
     CheckRoundTrip(input);
-    std::string body = firstLine + std::string(input);
-    if (body.back() != '\n') {
-        body += '\n';
-    }
-    CheckRoundTrip(reduduz::SealText(std::move(body)));
+    CheckRoundTrip(reduduz::fuzz::SealedAnew(written, input));
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "settings/ResumeFile.h"
-#include "settings/SealedText.h"
 
 namespace {
 
@@ -37,24 +36,13 @@ void CheckRoundTrip(std::string_view text)
     fuzz::Check(*back == Meaningful(*state), "the resume state reads back the same");
 }
 
-// The version line, as the writer writes it.
-std::string FirstLine()
-{
-    const std::string empty = reduduz::SerializeResumeState({});
-    return empty.substr(0, empty.find('\n') + 1);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string firstLine = FirstLine();
+    static const std::string written = reduduz::SerializeResumeState({});
     const std::string_view input = reduduz::fuzz::AsText({data, size});
     CheckRoundTrip(input);
-    std::string body = firstLine + std::string(input);
-    if (body.back() != '\n') {
-        body += '\n';
-    }
-    CheckRoundTrip(reduduz::SealText(std::move(body)));
+    CheckRoundTrip(reduduz::fuzz::SealedAnew(written, input));
     return 0;
 }
