@@ -4,7 +4,7 @@
 
 #include "catalogue/Formats.h"
 #include "catalogue/NameOrder.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 

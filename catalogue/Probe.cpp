@@ -18,7 +18,7 @@
 #include "catalogue/ProbeRead.h"
 #include "catalogue/SongFormat.h"
 #include "catalogue/StorageWatch.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 namespace {

@@ -11,7 +11,7 @@
 #include "catalogue/Formats.h"
 #include "catalogue/Genres.h"
 #include "catalogue/NameOrder.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 

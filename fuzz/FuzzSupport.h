@@ -19,7 +19,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "settings/SealedText.h"
+#include "base/SealedText.h"
 
 namespace reduduz::fuzz {
 

@@ -6,7 +6,7 @@
 
 #include "catalogue/Probe.h"
 #include "fuzz/FuzzSupport.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz::fuzz {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "loudness/GainRule.h"
-#include "settings/AtomicFile.h"
-#include "settings/SealedText.h"
+#include "base/AtomicFile.h"
+#include "base/SealedText.h"
 
 namespace reduduz::loudness {
 

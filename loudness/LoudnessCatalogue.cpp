@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "audio/Player.h"
-#include "settings/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace reduduz::loudness {
 

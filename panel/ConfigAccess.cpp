@@ -9,7 +9,7 @@
 #include "panel/PasswordGate.h"
 #include "screen/MusicBox.h"
 #include "settings/DataFiles.h"
-#include "settings/ErrorText.h"
+#include "base/ErrorText.h"
 #include "settings/MessageBox.h"
 #include "settings/SettingsStore.h"
 

@@ -12,7 +12,7 @@
 
 #include "panel/DirectoryBrowsing.h"
 #include "settings/MessageBox.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 

@@ -11,7 +11,7 @@
 #include "playback/FadeCurves.h"
 #include "playback/SeekControls.h"
 #include "screen/SelectionList.h"
-#include "settings/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace reduduz {
 

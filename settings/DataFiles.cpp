@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "settings/AtomicFile.h"
-#include "settings/ErrorText.h"
+#include "base/AtomicFile.h"
+#include "base/ErrorText.h"
 
 namespace reduduz {
 

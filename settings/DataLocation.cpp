@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "settings/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace reduduz {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "settings/AtomicFile.h"
-#include "settings/ErrorText.h"
+#include "base/AtomicFile.h"
+#include "base/ErrorText.h"
 #include "settings/ItemReader.h"
 #include "settings/MessageBox.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <cstdio>
 
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "settings/SealedText.h"
+#include "base/SealedText.h"
 
 namespace reduduz {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "settings/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace reduduz {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/DataLocation.h"
-#include "settings/FileDamage.h"
+#include "base/FileDamage.h"
 #include "settings/Settings.h"
 
 namespace reduduz {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "panel/PanelLook.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 #include "tagcheck/ToolWindow.h"
 
 namespace reduduz {

@@ -8,7 +8,7 @@
 
 #include "platform/CupsJobs.h"
 
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 

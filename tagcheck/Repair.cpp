@@ -15,7 +15,7 @@
 #include "audio/MpegFrame.h"
 #include "catalogue/Id3v2Text.h"
 #include "catalogue/SongFormat.h"
-#include "settings/FileIo.h"
+#include "base/FileIo.h"
 #include "tagcheck/TailCopy.h"
 
 namespace reduduz {

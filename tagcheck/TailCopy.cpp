@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "settings/FileIo.h"
-#include "settings/ReplacementFile.h"
+#include "base/FileIo.h"
+#include "base/ReplacementFile.h"
 #include "tagcheck/Repair.h"
 
 namespace reduduz {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/SongList.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalogue/GroupList.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 namespace {

@@ -10,7 +10,7 @@
 #include "catalogue/Formats.h"
 #include "catalogue/SongList.h"
 #include "catalogue/NameOrder.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "catalogue/Probe.h"
 #include "catalogue/TextOrder.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 namespace {

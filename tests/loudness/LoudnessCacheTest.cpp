@@ -11,8 +11,8 @@
 #include "Mp3Fixtures.h"
 #include "loudness/LoudnessCache.h"
 #include "loudness/LoudnessCatalogue.h"
-#include "settings/AtomicFile.h"
-#include "settings/SealedText.h"
+#include "base/AtomicFile.h"
+#include "base/SealedText.h"
 #include "tests/settings/TestSupport.h"
 
 namespace reduduz::loudness {

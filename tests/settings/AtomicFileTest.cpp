@@ -1,4 +1,4 @@
-#include "settings/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

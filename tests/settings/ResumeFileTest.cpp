@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "settings/ResumeFile.h"
 #include "settings/ResumeWriter.h"
-#include "settings/SealedText.h"
+#include "base/SealedText.h"
 
 namespace reduduz {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "settings/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "settings/ResumeWriter.h"
 
 namespace reduduz {

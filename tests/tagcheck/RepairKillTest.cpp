@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "settings/FileIo.h"
+#include "base/FileIo.h"
 #include "tagcheck/Repair.h"
 #include "tests/tagcheck/RepairFixture.h"
 

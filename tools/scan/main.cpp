@@ -20,7 +20,7 @@
 #include "catalogue/Scan.h"
 #include "catalogue/SongList.h"
 #include "settings/DataFiles.h"
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 #include "tools/scan/Loudness.h"
 
 namespace reduduz {

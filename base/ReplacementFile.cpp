@@ -1,4 +1,4 @@
-#include "settings/ReplacementFile.h"
+#include "base/ReplacementFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

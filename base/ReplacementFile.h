@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/FileIo.h"
+#include "base/FileIo.h"
 
 namespace reduduz {
 

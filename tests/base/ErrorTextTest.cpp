@@ -1,4 +1,4 @@
-#include "settings/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "settings/FileIo.h"
-#include "settings/ReplacementFile.h"
+#include "base/FileIo.h"
+#include "base/ReplacementFile.h"
 
 namespace reduduz {
 

@@ -1,6 +1,6 @@
-#include "settings/FileDamage.h"
+#include "base/FileDamage.h"
 
-#include "settings/Utf8.h"
+#include "base/Utf8.h"
 
 namespace reduduz {
 

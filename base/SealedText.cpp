@@ -1,4 +1,4 @@
-#include "settings/SealedText.h"
+#include "base/SealedText.h"
 
 #include <cstdio>
 
