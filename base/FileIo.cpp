@@ -1,5 +1,7 @@
 #include "base/FileIo.h"
 
+#include <limits>
+
 namespace reduduz {
 
 int WriteAll(int fd, const void* data, std::size_t size) noexcept
@@ -21,6 +23,11 @@ int WriteAll(int fd, const void* data, std::size_t size) noexcept
 
 ssize_t ReadFullyAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) noexcept
 {
+    constexpr auto kLastOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > kLastOffset || size > kLastOffset - offset) {
+        errno = EOVERFLOW;
+        return -1;
+    }
     auto* bytes = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/Utf8.h"
 #include "catalogue/Formats.h"
 #include "catalogue/NameOrder.h"
-#include "base/Utf8.h"
 
 namespace reduduz {
 

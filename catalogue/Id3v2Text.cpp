@@ -19,10 +19,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/Utf8.h"
 #include "catalogue/Genres.h"
 #include "catalogue/Probe.h"
 #include "catalogue/TextOrder.h"
-#include "base/Utf8.h"
 
 namespace reduduz {
 namespace {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/FileIo.h"
+#include "base/Utf8.h"
 #include "catalogue/BitrateTable.h"
 #include "catalogue/EncoderHeader.h"
 #include "catalogue/Formats.h"
@@ -18,7 +20,6 @@
 #include "catalogue/ProbeRead.h"
 #include "catalogue/SongFormat.h"
 #include "catalogue/StorageWatch.h"
-#include "base/Utf8.h"
 
 namespace reduduz {
 namespace {
@@ -29,15 +30,16 @@ bool HasTextAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_
 }
 
 // Closes the probed file on every way out; on a network share the close waits for an answer too.
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor()
+struct ProbedFile {
+    FileDescriptor descriptor;
+    ~ProbedFile()
     {
-        if (fd < 0)
+        if (descriptor.Get() < 0)
             return;
         const scanning::StorageCall call;  // made even for a probe past its limit: the file is open
-        ::close(fd);
+        (void)descriptor.Close();
     }
+    [[nodiscard]] int Fd() const noexcept { return descriptor.Get(); }
 };
 
 // Opens the file to probe, O_NONBLOCK so that a FIFO or device that slipped in cannot stall the
@@ -212,11 +214,11 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
 {
     ProbeResult result;
     result.outcome = ProbeOutcome::Damaged;
-    const FileDescriptor file{OpenSong(directoryFd, name)};
-    if (file.fd < 0)
+    const ProbedFile file{FileDescriptor(OpenSong(directoryFd, name))};
+    if (file.Fd() < 0)
         return result;
     struct stat status {};
-    if (!StatSong(file.fd, status))
+    if (!StatSong(file.Fd(), status))
         return result;
     if (!S_ISREG(status.st_mode)) {
         result.outcome = ProbeOutcome::NotAFile;
@@ -231,26 +233,26 @@ ProbeResult ProbeFileAt(int directoryFd, const char* name, const ProbeOptions& o
         // One read for the head of either kind: an MP3 file's first bytes, or the headers of another.
         std::array<std::uint8_t, OtherFormatHeadSize> start{};
         const std::size_t startSize = std::min<std::uint64_t>(start.size(), length);
-        if (!ReadSongBytesExactly(file.fd, std::span(start.data(), startSize), 0))
+        if (!ReadSongBytesExactly(file.Fd(), std::span(start.data(), startSize), 0))
             return result;
         std::copy_n(start.begin(), head.size(), head.begin());
         const FoundFormat found = FindSongFormat(std::span(start.data(), startSize), [&](std::uint64_t offset, std::span<std::uint8_t> bytes) {
-            return offset + bytes.size() <= length && ReadSongBytesExactly(file.fd, bytes, offset)
+            return offset + bytes.size() <= length && ReadSongBytesExactly(file.Fd(), bytes, offset)
                        ? bytes.size()
                        : 0;
         });
         if (found.format != SongFormat::Mp3)
-            return ProbeOtherFormat(file.fd, length, found.format, found.start, std::span(start.data(), startSize));
+            return ProbeOtherFormat(file.Fd(), length, found.format, found.start, std::span(start.data(), startSize));
     }
     std::array<std::uint8_t, TagSize> tag{};
-    if (!ReadSongBytesExactly(file.fd, tag, length - TagSize))
+    if (!ReadSongBytesExactly(file.Fd(), tag, length - TagSize))
         return result;
     // Without a tag the head is not needed, unless an ID3v2 tag may stand in for it.
     if (!options.otherFormats && (HasTextAt(tag, 0, "TAG") || options.readId3v2) &&
-        !ReadSongBytesExactly(file.fd, head, 0))
+        !ReadSongBytesExactly(file.Fd(), head, 0))
         return result;
     if (options.readId3v2 && HasTextAt(head, 0, "ID3")) {
-        if (std::optional<ProbeResult> song = ProbeBehindId3v2(file.fd, length, tag, head))
+        if (std::optional<ProbeResult> song = ProbeBehindId3v2(file.Fd(), length, tag, head))
             return std::move(*song);
     }
     return ProbeBytes(length, tag, head);

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <optional>
 
+#include "base/Utf8.h"
 #include "catalogue/Formats.h"
 #include "catalogue/Genres.h"
 #include "catalogue/NameOrder.h"
-#include "base/Utf8.h"
 
 namespace reduduz {
 

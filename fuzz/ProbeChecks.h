@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "base/Utf8.h"
 #include "catalogue/Probe.h"
 #include "fuzz/FuzzSupport.h"
-#include "base/Utf8.h"
 
 namespace reduduz::fuzz {
 

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <vector>
 
-#include "loudness/GainRule.h"
 #include "base/AtomicFile.h"
 #include "base/SealedText.h"
+#include "loudness/GainRule.h"
 
 namespace reduduz::loudness {
 

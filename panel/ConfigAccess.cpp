@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 
+#include "base/ErrorText.h"
 #include "panel/PanelLook.h"
 #include "panel/PanelRules.h"
 #include "panel/PasswordGate.h"
 #include "screen/MusicBox.h"
 #include "settings/DataFiles.h"
-#include "base/ErrorText.h"
 #include "settings/MessageBox.h"
 #include "settings/SettingsStore.h"
 

@@ -10,9 +10,9 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "base/Utf8.h"
 #include "panel/DirectoryBrowsing.h"
 #include "settings/MessageBox.h"
-#include "base/Utf8.h"
 
 namespace reduduz {
 

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <unordered_map>
 
+#include "base/AtomicFile.h"
 #include "catalogue/SongList.h"
 #include "playback/FadeCurves.h"
 #include "playback/SeekControls.h"
 #include "screen/SelectionList.h"
-#include "base/AtomicFile.h"
 
 namespace reduduz {
 

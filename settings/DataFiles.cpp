@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 /// The data files hold a few kilobytes; anything far larger is not one of them.
-constexpr std::size_t kDataFileLimit = 64 << 20;
 
 void AppendCountLine(std::string& out, std::size_t count)
 {
@@ -53,7 +52,7 @@ bool GroupFileCanHold(std::string_view name, std::string_view members) noexcept
 /// the read that failed.
 int ReadDataFile(const std::filesystem::path& file, std::string& text)
 {
-    return FileExists(file) ? ReadWholeFile(file, text, kDataFileLimit) : ENOENT;
+    return FileExists(file) ? ReadWholeFile(file, text, DataFileLimit) : ENOENT;
 }
 
 /// What the start says of a damaged data file: that the save will keep it.

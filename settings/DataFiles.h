@@ -9,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/DataLocation.h"
 #include "base/FileDamage.h"
+#include "settings/DataLocation.h"
 #include "settings/Settings.h"
 
 namespace reduduz {
+
+/// The largest dirs.dat or groups.dat that is read; a larger one is refused (EFBIG).
+inline constexpr std::size_t DataFileLimit = 64 << 20;
 
 /// Fills both lists from their files; a missing file gives an empty list. A UTF-8 byte order
 /// mark is skipped. A file shorter than its count says gives the entries that are there; a

@@ -4,8 +4,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "settings/DataLocation.h"
 #include "base/FileDamage.h"
+#include "settings/DataLocation.h"
 #include "settings/Settings.h"
 
 namespace reduduz {

@@ -4,8 +4,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "panel/PanelLook.h"
 #include "base/Utf8.h"
+#include "panel/PanelLook.h"
 #include "tagcheck/ToolWindow.h"
 
 namespace reduduz {

@@ -13,9 +13,9 @@
 #include <variant>
 
 #include "audio/MpegFrame.h"
+#include "base/FileIo.h"
 #include "catalogue/Id3v2Text.h"
 #include "catalogue/SongFormat.h"
-#include "base/FileIo.h"
 #include "tagcheck/TailCopy.h"
 
 namespace reduduz {

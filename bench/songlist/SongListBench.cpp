@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/SongList.h"
 #include "base/Utf8.h"
+#include "catalogue/SongList.h"
 
 namespace {
 

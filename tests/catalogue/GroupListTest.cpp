@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/GroupList.h"
 #include "base/Utf8.h"
+#include "catalogue/GroupList.h"
 
 namespace reduduz {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/Formats.h"
-#include "catalogue/SongList.h"
-#include "catalogue/NameOrder.h"
 #include "base/Utf8.h"
+#include "catalogue/Formats.h"
+#include "catalogue/NameOrder.h"
+#include "catalogue/SongList.h"
 
 namespace reduduz {
 namespace {

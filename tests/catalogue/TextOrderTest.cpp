@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf8.h"
 #include "catalogue/Probe.h"
 #include "catalogue/TextOrder.h"
-#include "base/Utf8.h"
 
 namespace reduduz {
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "Mp3Fixtures.h"
-#include "loudness/LoudnessCache.h"
-#include "loudness/LoudnessCatalogue.h"
 #include "base/AtomicFile.h"
 #include "base/SealedText.h"
+#include "loudness/LoudnessCache.h"
+#include "loudness/LoudnessCatalogue.h"
 #include "tests/settings/TestSupport.h"
 
 namespace reduduz::loudness {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "base/SealedText.h"
 #include "settings/ResumeFile.h"
 #include "settings/ResumeWriter.h"
-#include "base/SealedText.h"
 
 namespace reduduz {
 namespace {

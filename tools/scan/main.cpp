@@ -9,18 +9,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/AtomicFile.h"
+#include "base/ErrorText.h"
+#include "base/Utf8.h"
 #include "catalogue/GroupList.h"
 #include "catalogue/Scan.h"
 #include "catalogue/SongList.h"
 #include "settings/DataFiles.h"
-#include "base/Utf8.h"
 #include "tools/scan/Loudness.h"
 
 namespace reduduz {
@@ -158,16 +159,14 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     return options;
 }
 
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path)
+// The whole data file, or nullopt after saying why it cannot be read.
+std::optional<std::string> ReadDataFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
     std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (!in.eof())
+    if (const int error = ReadWholeFile(path, text, DataFileLimit); error != 0) {
+        Complain(path + ": cannot be read: " + ErrorText(error));
         return std::nullopt;
+    }
     return text;
 }
 
@@ -317,22 +316,18 @@ int Run(int argc, char** argv)
     // The data files are read before the scan, so an unreadable one costs no scanning time.
     GenreGroups groups;
     if (options->groupsFile) {
-        const std::optional<std::string> text = ReadWholeFile(*options->groupsFile);
-        if (!text) {
-            Complain(*options->groupsFile + ": cannot be read");
+        const std::optional<std::string> text = ReadDataFile(*options->groupsFile);
+        if (!text)
             return kUsageError;
-        }
         groups = ParseGroupFile(*text);
     }
     std::vector<DirectoryList> directoryLists;
     for (const Source& source : options->sources) {
         if (source.kind != SourceKind::DirectoryFile)
             continue;
-        const std::optional<std::string> text = ReadWholeFile(source.path);
-        if (!text) {
-            Complain(source.path + ": cannot be read");
+        const std::optional<std::string> text = ReadDataFile(source.path);
+        if (!text)
             return kUsageError;
-        }
         directoryLists.push_back(ParseDirectoryFile(*text));
     }
 
