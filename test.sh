@@ -25,12 +25,6 @@ status=0
 fuzz/run.sh "$san" "${REDUDUZ_FUZZ_SECONDS:-20}" || status=1
 # Tests left out under the sanitizers, each for its reason:
 excluded=(
-  # counts how many of 150 random kills fall after a write; the sanitizers slow the writer
-  # so much that too few do, whatever the code does (the plain build runs it)
-  'KilledResumeWriter\.TheFileHoldsOneWholeStateAfterEveryKill'
-  # the same for the saves of the settings and data files: it counts the rounds a save finished
-  # in, and under the sanitizers a kill more often comes before any save did
-  'KilledSave\.EveryFileHoldsOneWholeSaveAndNoTemporaryFileOutlivesTheNextStart'
   # leaves a decode thread in a read that never returns, as the player must (nothing waits for
   # storage that stopped answering); its voice is still held when the test program ends, which
   # LeakSanitizer takes for a leak

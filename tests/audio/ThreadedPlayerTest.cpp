@@ -63,19 +63,36 @@ std::int64_t wakeUpsOfOtherThreads()
     return total;
 }
 
+// Waits (at most ten seconds, for a slow machine) until `done` holds.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+// Waits (10 s at most) until the other threads have gone 100 ms with at most one wake-up:
+// the work a case set off is done, whether that took 50 ms or, under a sanitizer, 2 s.
+// Threads that poll never settle, and the measurement that follows fails as it should.
+void settle()
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::int64_t last = wakeUpsOfOtherThreads();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        const std::int64_t now = wakeUpsOfOtherThreads();
+        if (now - last <= 1) {
+            return;
+        }
+        last = now;
+    }
+}
+
 class Threaded : public ::testing::Test {
 protected:
     Threaded() : system_(std::make_unique<audio::NullOutput>(48000)) {}
-
-    // Waits (at most ten seconds, for a slow machine) until `done` holds.
-    static bool eventually(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return done();
-    }
 
     TempDir dir_;
     audio::AudioSystem system_;
@@ -182,7 +199,7 @@ TEST_P(Idle, ThreadsSleep)
     const std::string song = dir_.file("song.mp3");
     writeFile(song, encodeTone({.rate = 44100, .channels = 2, .frames = 44100 / 2}));
     GetParam().prepare(system_.player(0), system_.player(1), song);
-    std::this_thread::sleep_for(200ms);  // rings filled, tails died away
+    settle();  // rings filled, tails died away, however slowly the threads run here
     const std::int64_t before = wakeUpsOfOtherThreads();
     std::this_thread::sleep_for(500ms);
     const std::int64_t wakeUps = wakeUpsOfOtherThreads() - before;
@@ -208,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [](Player& a, Player&, const std::string& song) {
                                    a.setFile(song);
                                    a.play();
-                                   std::this_thread::sleep_for(700ms);
+                                   ASSERT_TRUE(eventually([&] { return a.duration() > 0 && a.position() == a.duration(); }));
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -233,8 +250,8 @@ TEST(IdleDevice, ThreadsSleep)
     Player& p = system->player(0);
     p.setFile(song);
     p.play();
-    std::this_thread::sleep_for(600ms);  // played to its end, the tail died away
-    EXPECT_EQ(p.position(), p.duration());
+    EXPECT_TRUE(eventually([&] { return p.position() == p.duration(); })) << "played to its end";
+    settle();  // and its tail died away
     const std::int64_t before = wakeUpsOfOtherThreads();
     std::this_thread::sleep_for(500ms);
     EXPECT_LE(wakeUpsOfOtherThreads() - before, 5);

@@ -49,11 +49,15 @@ ResumeState StateOf(int n)
 [[noreturn]] void PostUntilKilled(int first, const std::filesystem::path& file, int readyPipe)
 {
     ResumeWriter writer(file, Identify);
+    // The kill is timed from the first state of this round on disk, so that every round has
+    // written and the kill falls somewhere in the writes that follow, however slow the machine.
+    writer.Post(StateOf(first));
+    writer.Finish();
     const char ready = 'r';
     if (::write(readyPipe, &ready, 1) != 1) {
         _exit(2);
     }
-    for (int n = first; n < first + kRoundStride - 1; ++n) {
+    for (int n = first + 1; n < first + kRoundStride - 1; ++n) {
         writer.Post(StateOf(n));
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
@@ -80,7 +84,6 @@ TEST(KilledResumeWriter, TheFileHoldsOneWholeStateAfterEveryKill)
     std::uniform_int_distribution<long long> delay(
         0, std::chrono::duration_cast<std::chrono::microseconds>(oneWrite * 4).count());
     int last = kTimedWrites;
-    int roundsThatWrote = 0;
     for (int round = 1; round <= kKills; ++round) {
         ASSERT_NO_FATAL_FAILURE(test::KillWhileItWorks(
             [&](int ready) { PostUntilKilled(round * kRoundStride + 1, file, ready); },
@@ -94,13 +97,10 @@ TEST(KilledResumeWriter, TheFileHoldsOneWholeStateAfterEveryKill)
         ASSERT_TRUE(found.has_value()) << "round " << round << ": " << problem;
         const int n = found->volumeBarHeight;
         ASSERT_EQ(*found, StateOf(n)) << "round " << round << ": a torn state";
+        ASSERT_GE(n, round * kRoundStride + 1) << "round " << round << ": the round's first state is lost";
         ASSERT_GE(n, last) << "round " << round;
-        roundsThatWrote += n != last;
         last = n;
     }
-    // Kills that always came before the first write would test nothing.
-    EXPECT_GT(roundsThatWrote, kKills / 4);
-    RecordProperty("RoundsThatWrote", roundsThatWrote);
 }
 
 }  // namespace

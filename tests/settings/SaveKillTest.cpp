@@ -101,11 +101,16 @@ bool Save(int n, const DataLocation& location)
 /// Saves from the given number on until it is killed. Never returns.
 [[noreturn]] void SaveUntilKilled(int first, const DataLocation& location, int readyPipe)
 {
+    // The kill is timed from the round's first whole save, so that every round has saved and
+    // the kill falls somewhere in the saves that follow, however slow the machine.
+    if (!Save(first, location)) {
+        _exit(3);
+    }
     const char ready = 'r';
     if (::write(readyPipe, &ready, 1) != 1) {
         _exit(2);
     }
-    for (int n = first; n < first + kRoundStride - 1; ++n) {
+    for (int n = first + 1; n < first + kRoundStride - 1; ++n) {
         if (!Save(n, location)) {
             _exit(3);
         }
@@ -144,7 +149,6 @@ TEST(KilledSave, EveryFileHoldsOneWholeSaveAndNoTemporaryFileOutlivesTheNextStar
     std::uniform_int_distribution<long long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(
                                                           oneSave * 5 / 2).count());
     Found last{kTimedSaves + 1, kTimedSaves + 1, kTimedSaves + 1};
-    int roundsThatSaved = 0;
     int temporaryFilesLeft = 0;
     for (int round = 1; round <= kKills; ++round) {
         ASSERT_NO_FATAL_FAILURE(test::KillWhileItWorks(
@@ -175,15 +179,12 @@ TEST(KilledSave, EveryFileHoldsOneWholeSaveAndNoTemporaryFileOutlivesTheNextStar
         // Saves write the settings first, then dirs.dat, then groups.dat, and none goes back.
         ASSERT_GE(found.settings, found.directories) << "round " << round;
         ASSERT_GE(found.directories, found.groups) << "round " << round;
+        ASSERT_GE(found.groups, round * kRoundStride + 1) << "round " << round << ": the round's first save is lost";
         ASSERT_GE(found.groups, last.groups) << "round " << round;
         ASSERT_GE(found.directories, last.directories) << "round " << round;
         ASSERT_GE(found.settings, last.settings) << "round " << round;
-        roundsThatSaved += found.settings != last.settings;
         last = found;
     }
-    // Kills that always came before the first write would test nothing.
-    EXPECT_GT(roundsThatSaved, kKills / 4);
-    RecordProperty("RoundsThatSaved", roundsThatSaved);
     RecordProperty("TemporaryFilesLeftByKills", temporaryFilesLeft);
 }
 
