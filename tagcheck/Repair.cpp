@@ -28,15 +28,6 @@ public:
     RepairTarget() = default;
     RepairTarget(const RepairTarget&) = delete;
     RepairTarget& operator=(const RepairTarget&) = delete;
-    ~RepairTarget()
-    {
-        if (file.fd >= 0) {
-            ::close(file.fd);
-        }
-        if (file.directoryFd >= 0) {
-            ::close(file.directoryFd);
-        }
-    }
 
     /// Opens the file behind `path` (where a symbolic link points) and its directory. Returns 0
     /// or an errno; a file that may not be written is refused here, before anything is read.
@@ -53,13 +44,15 @@ public:
         }
         const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
         file.name = target.filename().string();
-        file.directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        directory_ = FileDescriptor(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        file.directoryFd = directory_.Get();
         if (file.directoryFd < 0) {
             return errno;
         }
         // O_NONBLOCK: a FIFO put in the file's place must not stall the window thread.
-        file.fd = ::openat(file.directoryFd, file.name.c_str(),
-                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        song_ = FileDescriptor(::openat(file.directoryFd, file.name.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        file.fd = song_.Get();
         if (file.fd < 0) {
             return errno;
         }
@@ -92,6 +85,10 @@ public:
     }
 
     OpenedFile file;
+
+private:
+    FileDescriptor directory_;
+    FileDescriptor song_;  // closed before its directory
 };
 
 FileRepair Failed(const std::string& path, int error)
