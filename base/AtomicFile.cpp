@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/ErrorText.h"
 #include "base/FileIo.h"
 #include "base/ReplacementFile.h"
 
@@ -110,9 +111,25 @@ void RemoveStaleTemporaryFiles(const std::filesystem::path& file) noexcept
 int ReadWholeFile(const std::filesystem::path& file, std::string& contents, std::size_t limit) noexcept
 {
     try {
-        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        // A named pipe would hold the open, or the read, until some writer came: the start
+        // would hang and no signal could end it. The kind is looked at before the open (so
+        // that no device is opened) and again on what was opened (in case it was swapped).
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return kNotAPlainFile;
+        }
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (fd.Get() < 0) {
             return errno;
+        }
+        if (::fstat(fd.Get(), &info) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return kNotAPlainFile;
         }
         std::string text;
         char buffer[8192];

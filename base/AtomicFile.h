@@ -43,7 +43,8 @@ enum class AtLink {
 void RemoveStaleTemporaryFiles(const std::filesystem::path& file) noexcept;
 
 /// Reads a whole file into contents. Returns 0, or the errno of the step that failed (EFBIG
-/// when the file is longer than limit bytes).
+/// when the file is longer than limit bytes), or kNotAPlainFile (ErrorText.h) when anything
+/// but a plain file stands at the path: that is refused without waiting, never read.
 [[nodiscard]] int ReadWholeFile(const std::filesystem::path& file, std::string& contents,
                                 std::size_t limit) noexcept;
 

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "base/AtomicFile.h"
+#include "base/ErrorText.h"
 #include "base/SealedText.h"
 #include "loudness/GainRule.h"
 
@@ -187,7 +187,7 @@ LoudnessCache LoudnessCache::Load(const std::filesystem::path& file, std::ostrea
     }
     std::string problem;
     if (error != 0) {
-        problem = std::strerror(error);
+        problem = ErrorText(error);
     } else if (IsOlderVersion(text)) {
         return {};
     } else if (auto cache = Parse(text, problem)) {

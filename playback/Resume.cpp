@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <ostream>
 #include <unordered_map>
 
 #include "base/AtomicFile.h"
+#include "base/ErrorText.h"
 #include "catalogue/SongList.h"
 #include "playback/FadeCurves.h"
 #include "playback/SeekControls.h"
@@ -181,7 +181,7 @@ void RestoreSessionFromFile(PlaybackEngine& engine, const std::filesystem::path&
     std::string text;
     if (const int error = ReadWholeFile(file, text, MaxResumeFileSize); error != 0) {
         if (error != ENOENT) {
-            diagnostics << "reduduz: cannot read the resume state " << file.string() << " (" << std::strerror(error)
+            diagnostics << "reduduz: cannot read the resume state " << file.string() << " (" << ErrorText(error)
                         << "); starting without it\n";
         }
         return;

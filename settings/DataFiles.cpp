@@ -48,11 +48,24 @@ bool GroupFileCanHold(std::string_view name, std::string_view members) noexcept
     return name.find_first_of("\r\n") == std::string_view::npos && TextItemCanHold(members);
 }
 
-/// Reads a file that FileExists accepts. Returns 0, ENOENT when there is none, or the errno of
-/// the read that failed.
+/// Reads a data file. Returns 0, ENOENT when there is none (or its name is hidden), or what
+/// ReadWholeFile returned: kNotAPlainFile for a pipe, folder or device in its place, which is
+/// kept at the next save rather than replaced unseen.
 int ReadDataFile(const std::filesystem::path& file, std::string& text)
 {
-    return FileExists(file) ? ReadWholeFile(file, text, DataFileLimit) : ENOENT;
+    const std::string name = file.filename().string();
+    if (name.empty() || name.front() == '.') {
+        return ENOENT;
+    }
+    const int error = ReadWholeFile(file, text, DataFileLimit);
+    // A file where its folder should be: the folder is missing, so is the file.
+    return error == ENOTDIR ? ENOENT : error;
+}
+
+std::string UnreadNote(int error)
+{
+    return error == kNotAPlainFile ? "it is not a plain file (a folder, a named pipe or a device), so it was not read"
+                                   : "it could not be read (" + ErrorText(error) + ")";
 }
 
 /// What the start says of a damaged data file: that the save will keep it.
@@ -76,7 +89,7 @@ void ReadOneDataFile(const std::filesystem::path& file, DataFileRead<List> (*rea
     }
     DataFileRead<List> result = read(error == 0 ? std::string_view(text) : std::string_view());
     if (error != 0) {
-        result.notes.push_back("it could not be read (" + ErrorText(error) + ")");
+        result.notes.push_back(UnreadNote(error));
     }
     list = std::move(result.list);
     if (!result.notes.empty()) {

@@ -22,8 +22,8 @@ inline constexpr std::size_t DataFileLimit = 64 << 20;
 /// mark is skipped. A file shorter than its count says gives the entries that are there; a
 /// count outside the signed 16-bit range is clamped to it, and a negative one reads as 0.
 /// Returns the files that were not read whole (lines past the count, a line cut at a comma, a
-/// blank line taken as an entry, fewer entries than counted, a file that cannot be read), with
-/// what was not read.
+/// blank line taken as an entry, fewer entries than counted, a file that cannot be read, a
+/// folder, named pipe or device in a file's place), with what was not read.
 std::vector<FileDamage> ReadDataFiles(DirectoryList& directories, GenreGroups& groups,
                                       const DataLocation& location);
 

@@ -35,6 +35,11 @@ int LoadStore(const std::filesystem::path& store, RegistryDocument& document, st
             problem = "far too long for a settings file";
             return kNotOurRegistryFile;
         }
+        if (error == kNotAPlainFile) {
+            // Refused as a file of another program is: read as absent, never written over.
+            problem = "not a plain file, but a folder, a named pipe or a device";
+            return kNotOurRegistryFile;
+        }
         problem = ErrorText(error);
         return error;
     }

@@ -89,8 +89,22 @@ TEST(LoudnessCache, ADamagedFileIsDiscardedWithOneLine)
     std::string problem;
     EXPECT_FALSE(LoudnessCache::Parse(headless, problem).has_value());
 
-    // No file yet is no damage: nothing is said.
+    // A named pipe or a folder in its place is refused at once, with one line.
     std::filesystem::remove(file);
+    for (const auto& kind : test::NotPlainFiles()) {
+        const auto other = home.Path() / kind.what;
+        kind.make(other);
+        ASSERT_TRUE(test::EndsWithin(10, [&] {
+            std::ostringstream ignored;
+            (void)LoudnessCache::Load(other, ignored);
+        })) << kind.what << ": the read waited";
+        std::ostringstream diagnostics;
+        EXPECT_EQ(LoudnessCache::Load(other, diagnostics).Size(), 0U) << kind.what;
+        EXPECT_NE(diagnostics.str().find("discarded, songs are measured again: Not a plain file\n"), std::string::npos)
+            << diagnostics.str();
+    }
+
+    // No file yet is no damage: nothing is said.
     std::ostringstream diagnostics;
     EXPECT_EQ(LoudnessCache::Load(file, diagnostics).Size(), 0U);
     EXPECT_EQ(diagnostics.str(), "");

@@ -318,7 +318,12 @@ TEST_F(ControlPanelTest, AnEntryTheFileCannotHoldIsLeftOutOfTheSaveWithAMessage)
 TEST_F(ControlPanelTest, FailedSaveSaysSoAndStillQuits)
 {
     test::WriteBytes(rig.location.groupsFile, " 0 \r\n");
-    std::filesystem::create_directories(rig.location.dirsFile);  // dirs.dat cannot be written
+    // A folder stands at dirs.dat, and full folders where it would be kept: it can be neither
+    // kept nor replaced, by root neither.
+    std::filesystem::create_directories(rig.location.dirsFile);
+    for (const char* kept : {".bak/x", ".bak.2/x"}) {
+        std::filesystem::create_directories(rig.location.dirsFile.string() + kept);
+    }
     Open();
     rig.library.groups = {{"New"}, {std::string(148, 'o')}};
     Click("beenden");

@@ -307,6 +307,21 @@ TEST_F(ResumeTest, ADamagedStateFileIsLeftOutWithOneLine)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("is damaged"), std::string::npos) << said;
 
+    // A named pipe or a folder in its place is refused at once, with one line.
+    for (const auto& kind : NotPlainFiles()) {
+        const auto other = home.Path() / kind.what;
+        kind.make(other);
+        ASSERT_TRUE(EndsWithin(10, [&] {
+            std::ostringstream ignored;
+            RestoreSessionFromFile(engine, other, ignored);
+        })) << kind.what << ": the read waited";
+        std::ostringstream told;
+        RestoreSessionFromFile(engine, other, told);
+        EXPECT_TRUE(engine.Idle());
+        EXPECT_EQ(told.str(), "reduduz: cannot read the resume state " + other.string() +
+                                  " (Not a plain file); starting without it\n");
+    }
+
     // No file at all: a first start, nothing to say.
     std::ostringstream quiet;
     RestoreSessionFromFile(engine, home.Path() / "none.dat", quiet);

@@ -162,13 +162,14 @@ TEST(DataFileWriting, AFailingFileKeepsItsOldContentsAndStopsTheWriting)
     EXPECT_EQ(failure->error, ENOENT);
     EXPECT_EQ(ReadBytes(location.groupsFile), " 0 \r\n");
 
-    // The target is a directory: the rename over it fails and the directory stays.
+    // A folder in its place is no file of ours: it is kept whole beside, as a damaged file is,
+    // and the writing goes on.
     location.dirsFile = home.Path() / "dirs.dat";
     std::filesystem::create_directories(location.dirsFile / "inside");
     failure = WriteDataFiles({{"(S) /a"}}, {{"G"}, {"O"}}, location);
-    ASSERT_TRUE(failure);
-    EXPECT_TRUE(std::filesystem::is_directory(location.dirsFile / "inside"));
-    EXPECT_EQ(NamesIn(home.Path()), (Entries{"dirs.dat", "groups.dat"}));
+    ASSERT_FALSE(failure);
+    EXPECT_TRUE(std::filesystem::is_directory(home.Path() / "dirs.dat.bak" / "inside"));
+    EXPECT_EQ(NamesIn(home.Path()), (Entries{"dirs.dat", "dirs.dat.bak", "groups.dat"}));
 }
 
 TEST(DataFileWriting, AWriteThatStopsHalfWayLeavesTheOldFileWhole)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,35 @@ inline void KillWhileItWorks(const std::function<void(int ready)>& work, std::ch
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << what << ": the child ended by itself, status " << status;
+}
+
+/// Runs `work` in a child process that an alarm ends after `seconds`. True when the work
+/// returned in time: a read that waits for ever (a named pipe with no writer) then fails a test
+/// instead of hanging it.
+inline bool EndsWithin(unsigned seconds, const std::function<void()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        ::alarm(seconds);
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// What may stand in the place of one of our files without being a plain file.
+struct NotAPlainFile {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+inline std::vector<NotAPlainFile> NotPlainFiles()
+{
+    return {
+        {"named pipe", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"folder", [](const std::filesystem::path& at) { ASSERT_TRUE(std::filesystem::create_directory(at)); }},
+    };
 }
 
 class TemporaryDirectory {
