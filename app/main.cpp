@@ -134,8 +134,9 @@ int main(int argc, char** argv)
         checkSoon();
     });
 
-    // After the scan and the first page: what was playing comes back, then the report of the
-    // files that cannot be played.
+    // After the scan and the first page, and before the start's message boxes (nobody may be
+    // there to click them): what was playing comes back, then the report of the files that
+    // cannot be played.
     startup.OnFinished([&] {
         std::vector<std::string> songFiles;
         songFiles.reserve(library.catalogue.songs.size());

@@ -7,6 +7,7 @@
 #include "settings/DataFiles.h"
 #include "settings/MessageBox.h"
 #include "settings/SettingsStore.h"
+#include "startup/HeldMessages.h"
 
 namespace reduduz {
 
@@ -57,9 +58,11 @@ void Startup::Run()
     // The full-screen window with its "scanning songs" line is painted before the long work.
     box.Pump().ProcessEvents();
 
+    // Every box of the start waits until the music is back (see HeldMessages.h).
+    HeldMessages messages(context_.messages);
     RemoveStaleTemporaryFiles(context_.location);
     std::vector<FileDamage> damage;
-    LoadSettings(library.settings, context_.location, context_.messages, damage);
+    LoadSettings(library.settings, context_.location, messages, damage);
     RemovePasswordTerminator(library.settings);
     for (FileDamage& file : ReadDataFiles(library.directories, library.groups, context_.location)) {
         damage.push_back(std::move(file));
@@ -79,21 +82,22 @@ void Startup::Run()
 
     // Told once the screen is up, and before the first save could write over what was not read.
     if (!damage.empty()) {
-        context_.messages.Show(FileDamageText(damage), kApplicationTitle, MessageIcon::Exclamation,
-                               MessageButtons::Ok);
+        messages.Show(FileDamageText(damage), kApplicationTitle, MessageIcon::Exclamation, MessageButtons::Ok);
     }
     if (library.catalogue.overflowCount > 0) {
-        context_.messages.Show(SongLimitText(library.catalogue.overflowCount), kApplicationTitle,
-                               MessageIcon::Exclamation, MessageButtons::Ok);
+        messages.Show(SongLimitText(library.catalogue.overflowCount), kApplicationTitle, MessageIcon::Exclamation,
+                      MessageButtons::Ok);
     }
     if (!silentFolders_.empty()) {
-        context_.messages.Show(SilentFoldersText(silentFolders_), kApplicationTitle, MessageIcon::Exclamation,
-                               MessageButtons::Ok);
+        messages.Show(SilentFoldersText(silentFolders_), kApplicationTitle, MessageIcon::Exclamation,
+                      MessageButtons::Ok);
     }
 
+    // The music first: a box waits for a click that may never come.
     if (finished_) {
         finished_();
     }
+    messages.ShowHeld();
 }
 
 void Startup::ScanMusic()

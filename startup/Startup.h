@@ -36,16 +36,18 @@ public:
     explicit Startup(StartupContext context) : context_(std::move(context)) {}
 
     /// The activation of the main window: the version text every time, the whole sequence on
-    /// the first. Errors of the settings store show their messages, and settings or data files
-    /// that could not be read whole one message once the first page is up; nothing here throws
-    /// for a missing file or directory.
+    /// the first. Errors of the settings store show their messages and settings or data files
+    /// that could not be read whole one message; all of them once the first page is up and
+    /// OnFinished has run, so that the music comes back without waiting for a click. Nothing
+    /// here throws for a missing file or directory.
     void Activated();
 
     /// StartupDone: set once the directory walk has finished.
     [[nodiscard]] bool Done() const noexcept { return done_; }
 
     /// Runs at the end of the first activation, after the first page and the genre names are
-    /// shown: where the report of files that could not be played comes in.
+    /// shown and before the start's message boxes: where what was playing comes back and the
+    /// report of files that could not be played comes in.
     void OnFinished(std::function<void()> handler) { finished_ = std::move(handler); }
 
     /// The volume both players get at start: the user volume of a bar 800 twips high.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,46 @@ TEST_F(StartupTest, FilesThatWereNotReadWholeAreNamedInOneMessage)
               "\n" + location.dirsFile.string() + ":\n"
               "- line 3 was not read: (R) /café\n"
               "Its old contents will be kept as dirs.dat.bak when it is next saved.");
+}
+
+TEST_F(StartupTest, ItsMessageBoxesComeOnlyOnceTheMusicIsBack)
+{
+    // After a power cut nobody may be there to click: whatever the start has to say, what was
+    // playing comes back (in OnFinished) before the first box.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a damaged data file", [this] { test::WriteBytes(location.dirsFile, " 1 \r\n(S) /a\r\n(S) /b\r\n"); }},
+        {"the song limit",
+         [this] {
+             WriteSong(music / "a.mp3", "Artist", "First");
+             WriteSong(music / "b.mp3", "Artist", "Second");
+             WriteDirectories({"(S) " + music.str()});
+             library.catalogue.songs.resize(MaxSongCount - 1);
+         }},
+        {"a folder that cannot be written",
+         [this] {
+             location = DataLocation::InDirectory(home.path() / "Zazozazi");
+             test::WriteBytes(home.path() / "Zazozazi", "a file where the folder belongs");
+         }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(home.path());
+        std::filesystem::create_directories(home.path());
+        location = DataLocation::InDirectory(home.path());
+        library.catalogue = {};
+        messages.shown.clear();
+        c.make();
+        Startup fresh{{box, library, location, messages, {&player0, &player1}}};
+        std::optional<std::size_t> shownWhenTheMusicCame;
+        fresh.OnFinished([&] { shownWhenTheMusicCame = messages.shown.size(); });
+
+        fresh.Activated();
+
+        EXPECT_EQ(shownWhenTheMusicCame, 0U) << c.what;
+        EXPECT_FALSE(messages.shown.empty()) << c.what;
+    }
 }
 
 TEST_F(StartupTest, SmallLibraryIsWalkedListedAndShown)
