@@ -7,6 +7,7 @@
 #include "settings/DataFiles.h"
 #include "settings/MessageBox.h"
 #include "settings/SettingsStore.h"
+#include "settings/WriteAccess.h"
 #include "startup/HeldMessages.h"
 
 namespace reduduz {
@@ -61,6 +62,10 @@ void Startup::Run()
     // Every box of the start waits until the music is back (see HeldMessages.h).
     HeldMessages messages(context_.messages);
     RemoveStaleTemporaryFiles(context_.location);
+    // Said once, in words, before the registry layer's messages of a write that fails for it.
+    if (const std::string unwritable = WriteAccessProblemText(context_.location); !unwritable.empty()) {
+        messages.Show(unwritable, kApplicationTitle, MessageIcon::Exclamation, MessageButtons::Ok);
+    }
     std::vector<FileDamage> damage;
     LoadSettings(library.settings, context_.location, messages, damage);
     RemovePasswordTerminator(library.settings);

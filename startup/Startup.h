@@ -36,10 +36,11 @@ public:
     explicit Startup(StartupContext context) : context_(std::move(context)) {}
 
     /// The activation of the main window: the version text every time, the whole sequence on
-    /// the first. Errors of the settings store show their messages and settings or data files
-    /// that could not be read whole one message; all of them once the first page is up and
-    /// OnFinished has run, so that the music comes back without waiting for a click. Nothing
-    /// here throws for a missing file or directory.
+    /// the first. Errors of the settings store show their messages, settings or data files
+    /// that could not be read whole one message, and folders or files the jukebox cannot write
+    /// one more; all of them once the first page is up and OnFinished has run, so that the
+    /// music comes back without waiting for a click. Nothing here throws for a missing file or
+    /// directory.
     void Activated();
 
     /// StartupDone: set once the directory walk has finished.

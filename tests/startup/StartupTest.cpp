@@ -19,6 +19,7 @@
 #include "settings/DataFiles.h"
 #include "settings/Password.h"
 #include "settings/SettingsStore.h"
+#include "settings/WriteAccess.h"
 #include "startup/Startup.h"
 #include "tests/catalogue/Mp3Fixture.h"
 #include "tests/screen/FakeMeasurer.h"
@@ -232,6 +233,26 @@ TEST_F(StartupTest, ItsMessageBoxesComeOnlyOnceTheMusicIsBack)
         EXPECT_EQ(shownWhenTheMusicCame, 0U) << c.what;
         EXPECT_FALSE(messages.shown.empty()) << c.what;
     }
+}
+
+TEST_F(StartupTest, AFolderThatCannotBeWrittenIsNamedOnceBeforeTheRegistryMessages)
+{
+    // A file stands where the settings folder belongs: no one, root neither, can write there.
+    const auto folder = home.path() / "Zazozazi";
+    test::WriteBytes(folder, "x");
+    location = DataLocation::InDirectory(folder);
+    Startup fresh{{box, library, location, messages, {&player0, &player1}}};
+
+    fresh.Activated();
+
+    EXPECT_TRUE(fresh.Done());
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{
+                                    WriteAccessProblemText(location),
+                                    "RegOpenKey error - 20 (Not a directory)",
+                                    "SetValue error - 9 (Bad file descriptor)",
+                                }));
+    EXPECT_NE(messages.shown[0].text.find(folder.string() + " should be a folder"), std::string::npos)
+        << messages.shown[0].text;
 }
 
 TEST_F(StartupTest, SmallLibraryIsWalkedListedAndShown)
