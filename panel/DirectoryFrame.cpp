@@ -6,9 +6,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStorageInfo>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "base/Utf8.h"
 #include "panel/DirectoryBrowsing.h"
@@ -40,6 +41,11 @@ QVariant DataOf(const fs::path& path)
     return QByteArray::fromStdString(path.string());
 }
 
+bool Holds(const std::vector<fs::path>& paths, const fs::path& path)
+{
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 }  // namespace
 
 DirectoryFrame::DirectoryFrame(QWidget* parent, DirectoryList& directories, MessageBoxes& messages)
@@ -48,7 +54,8 @@ DirectoryFrame::DirectoryFrame(QWidget* parent, DirectoryList& directories, Mess
       messages_(messages),
       drives_(nullptr),
       browser_(nullptr),
-      entries_(nullptr)
+      entries_(nullptr),
+      drivesAsked_(new DriveAnswers(this, SystemVolumeLister()))
 {
     setObjectName(QStringLiteral("Frame4"));
     auto* pick = new PanelFrame({}, this);
@@ -102,19 +109,49 @@ void DirectoryFrame::Fill(const fs::path& start)
 
 void DirectoryFrame::FillDriveChooser()
 {
-    std::vector<fs::path> mounts;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady()) {
-            mounts.emplace_back(QFile::encodeName(volume.rootPath()).toStdString());
-        }
-    }
+    home_ = QFile::encodeName(QDir::homePath()).toStdString();
+    mountsAsked_.clear();
+    mountsAnswering_.clear();
+    mountsOverdue_ = false;
+    drivesAsked_->Ask({
+        [this](const std::vector<fs::path>& points) {
+            mountsAsked_ = points;
+            ShowDriveChoices();
+        },
+        [this](const fs::path& point, bool answers) {
+            if (answers && !Holds(mountsAnswering_, point)) {
+                mountsAnswering_.push_back(point);
+            } else if (!answers) {
+                // Not ready (a drive with no medium): left out, as it cannot be opened.
+                std::erase(mountsAsked_, point);
+            }
+            ShowDriveChoices();
+        },
+        [this] {
+            mountsOverdue_ = true;
+            ShowDriveChoices();
+        },
+    });
+    ShowDriveChoices();
+}
+
+void DirectoryFrame::ShowDriveChoices()
+{
+    std::vector<fs::path> shown = mountsOverdue_ ? mountsAsked_ : mountsAnswering_;
     const QSignalBlocker blocker(drives_);
     drives_->clear();
-    for (const DriveChoice& choice : DriveChoices(QFile::encodeName(QDir::homePath()).toStdString(),
-                                                  std::move(mounts))) {
+    auto* model = qobject_cast<QStandardItemModel*>(drives_->model());
+    for (const DriveChoice& choice : DriveChoices(home_, std::move(shown))) {
         drives_->addItem(Shown(choice.label), DataOf(choice.path));
-        drives_->setItemData(drives_->count() - 1, Shown(choice.path.string()), Qt::ToolTipRole);
+        const int row = drives_->count() - 1;
+        const bool silent = Holds(mountsAsked_, choice.path) && !Holds(mountsAnswering_, choice.path);
+        drives_->setItemData(row, Shown(choice.path.string()) + (silent ? QStringLiteral(" (not answering)") : QString()),
+                             Qt::ToolTipRole);
+        if (silent && model != nullptr) {
+            model->item(row)->setEnabled(false);  // greyed: opening it would freeze the panel
+        }
     }
+    ShowDriveOfOpenFolder();
 }
 
 void DirectoryFrame::DriveChosen(int index)
@@ -158,7 +195,12 @@ bool DirectoryFrame::OpenFolder(const fs::path& folder)
         browser_->scrollToItem(open);
     }
 
-    // The chooser shows the choice the open folder lies on: the longest that holds it.
+    ShowDriveOfOpenFolder();
+    return true;
+}
+
+void DirectoryFrame::ShowDriveOfOpenFolder()
+{
     int best = -1;
     std::size_t bestLength = 0;
     for (int i = 0; i < drives_->count(); ++i) {
@@ -175,7 +217,6 @@ bool DirectoryFrame::OpenFolder(const fs::path& folder)
         drives_->setCurrentIndex(best);
         drive_ = best;
     }
-    return true;
 }
 
 fs::path DirectoryFrame::HighlightedFolder() const

@@ -7,7 +7,9 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
+#include "panel/DriveAnswers.h"
 #include "panel/PanelLook.h"
 #include "panel/PanelRules.h"
 #include "settings/Settings.h"
@@ -30,8 +32,16 @@ public:
     void OnChanged(std::function<void()> handler) { changed_ = std::move(handler); }
 
     /// Shows the directory list and opens the browser on `start` (on the root when `start`
-    /// cannot be listed).
+    /// cannot be listed). The drive chooser shows the root and the home folder at once; the
+    /// mounted disks follow as they answer, and one that has not answered within the wait is
+    /// shown greyed, not to be chosen, until it does.
     void Fill(const std::filesystem::path& start);
+
+    /// Replaces what the drive chooser asks, and how long it waits for a mount (tests).
+    void SetVolumeLister(VolumeLister lister, std::chrono::milliseconds wait)
+    {
+        drivesAsked_->SetLister(std::move(lister), wait);
+    }
 
     /// Opens a folder in the browser; false, with the browser unchanged, when it cannot be read.
     bool OpenFolder(const std::filesystem::path& folder);
@@ -42,6 +52,11 @@ public:
 
 private:
     void FillDriveChooser();
+    /// Puts the choices in the chooser: the root, the home folder and the disks that answered
+    /// (and, once the wait is over, greyed, those that did not).
+    void ShowDriveChoices();
+    /// Sets the chooser to the choice the open folder lies on: the longest that holds it.
+    void ShowDriveOfOpenFolder();
     void DriveChosen(int index);
     void Add();
     void SetKind(DirectoryKind kind);
@@ -55,6 +70,11 @@ private:
     QComboBox* drives_;
     QTreeWidget* browser_;
     QListWidget* entries_;
+    DriveAnswers* drivesAsked_;
+    std::filesystem::path home_;
+    std::vector<std::filesystem::path> mountsAsked_;      ///< user mount points, answered or not
+    std::vector<std::filesystem::path> mountsAnswering_;  ///< those that answered and can be read
+    bool mountsOverdue_ = false;                          ///< the wait for answers is over
     std::filesystem::path opened_;
     int drive_ = -1;  ///< the chooser's entry in force
     std::function<void()> changed_;
