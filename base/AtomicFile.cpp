@@ -73,6 +73,12 @@ int WriteFileAtomically(const std::filesystem::path& file, std::string_view cont
     try {
         // The rename below replaces the name it is given, never what a link there points to.
         const std::filesystem::path target = atLink == AtLink::WriteTarget ? FileBehindLinks(file) : file;
+        // What a link leads to is replaced only when it is a plain file: a link to a device or a
+        // pipe (even /dev/null, for a program run as root) is refused, never renamed over.
+        struct stat behind {};
+        if (target != file && ::stat(target.c_str(), &behind) == 0 && !S_ISREG(behind.st_mode)) {
+            return kNotAPlainFile;
+        }
         FileDescriptor directory(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (directory.Get() < 0) {
             return errno;

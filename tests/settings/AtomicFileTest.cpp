@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "base/ErrorText.h"
 #include "settings/DataLocation.h"
 
 namespace reduduz {
@@ -25,6 +27,30 @@ TEST(AtomicWrite, LeavesOnlyTheFile)
         EXPECT_EQ(test::ReadBytes(file), contents);
         EXPECT_EQ(NamesIn(home.Path()), Names{"dirs.dat"});
     }
+}
+
+// A link to something that is not a plain file is refused and left as it is. A pipe stands in
+// for a device such as /dev/null, which a test run as root must never risk.
+TEST(AtomicWrite, NeverReplacesWhatALinkLeadsToUnlessItIsAPlainFile)
+{
+    TemporaryDirectory home;
+    const auto pipe = home.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto file = home.Path() / "Reduduz.reg";
+    std::filesystem::create_symlink(pipe, file);
+    EXPECT_EQ(WriteFileAtomically(file, "x", FileAccess::OwnerOnly, AtLink::WriteTarget), kNotAPlainFile);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(NamesIn(home.Path()), (Names{"Reduduz.reg", "pipe"}));
+
+    // A link to a plain file has its target written, as before.
+    const auto plain = home.Path() / "plain";
+    WriteBytes(plain, "old");
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(plain, file);
+    EXPECT_EQ(WriteFileAtomically(file, "new", FileAccess::OwnerOnly, AtLink::WriteTarget), 0);
+    EXPECT_EQ(test::ReadBytes(plain), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
 }
 
 TEST(StaleTemporaryFiles, OnlyOursThatNoLivingSaveHoldsAreRemoved)
