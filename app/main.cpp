@@ -192,7 +192,8 @@ int main(int argc, char** argv)
     // Every way out of the event loop is an end on purpose ("Quit Zozadodo", the system ending
     // the jukebox, the end of a repair): the next start comes back paused.
     resumeKeeper.End();
-    resumeWriter.Finish();
+    // A song on a share that no longer answers can hold the writer's stat for ever.
+    static_cast<void>(resumeWriter.Finish(std::chrono::steady_clock::now() + audio::Mixer::CloseWaitLimit));
     if (!loudness.Stop(std::chrono::steady_clock::now() + audio::Mixer::CloseWaitLimit)) {
         static_cast<void>(loudnessOwner.release());
     }

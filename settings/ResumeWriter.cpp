@@ -1,27 +1,55 @@
 #include "settings/ResumeWriter.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "base/AtomicFile.h"
 
 namespace reduduz {
 
+/// What the writer thread uses: owned by the writer and by its thread together, so that a
+/// thread left at work at the end still has it.
+struct ResumeWriter::Shared {
+    Shared(std::filesystem::path f, SongFileIdentifier i) : file(std::move(f)), identify(std::move(i)) {}
+
+    const std::filesystem::path file;
+    const SongFileIdentifier identify;
+    std::mutex mutex;
+    std::condition_variable wake;  ///< a state arrived, or the writer is to end
+    std::condition_variable idle;  ///< the mailbox is empty and nothing is being written
+    std::optional<ResumeState> mailbox;
+    bool writing = false;
+    bool ending = false;
+    int written = 0;
+    int failed = 0;
+    int lastError = 0;  ///< the errno last told on stderr, so that one fault is told once
+};
+
 ResumeWriter::ResumeWriter(std::filesystem::path file, SongFileIdentifier identify)
-    : file_(std::move(file)), identify_(std::move(identify))
+    : shared_(std::make_shared<Shared>(std::move(file), std::move(identify)))
 {
 }
 
 ResumeWriter::~ResumeWriter()
 {
-    Finish();
+    const auto now = std::chrono::steady_clock::now();
+    const bool done = Finish(gaveUp_ ? now : now + EndWaitLimit);
     {
-        std::lock_guard lock(mutex_);
-        ending_ = true;
+        std::lock_guard lock(shared_->mutex);
+        shared_->ending = true;
     }
-    wake_.notify_one();
-    if (thread_.joinable()) {
+    shared_->wake.notify_one();
+    if (!thread_.joinable()) {
+        return;
+    }
+    if (done) {
         thread_.join();
+    } else {
+        thread_.detach();  // it keeps what it needs; the write lands if the storage answers
     }
 }
 
@@ -29,64 +57,69 @@ void ResumeWriter::Post(ResumeState state) noexcept
 {
     try {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(shared_->mutex);
             // The thread first: a state in the mailbox with no thread to take it would hold
             // Finish() for ever.
             if (!thread_.joinable()) {
-                thread_ = std::thread([this] { Run(); });
+                thread_ = std::thread([shared = shared_] { Run(shared); });
             }
-            mailbox_ = std::move(state);
+            shared_->mailbox = std::move(state);
         }
-        wake_.notify_one();
+        shared_->wake.notify_one();
     } catch (const std::exception& error) {
         // No memory or no thread: this state is lost, the next one may get through.
         std::cerr << "reduduz: cannot keep the resume state: " << error.what() << '\n';
     }
 }
 
-void ResumeWriter::Finish() noexcept
+bool ResumeWriter::Finish(std::chrono::steady_clock::time_point deadline) noexcept
 {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !mailbox_ && !writing_; });
+    std::unique_lock lock(shared_->mutex);
+    const auto idle = [this] { return !shared_->mailbox && !shared_->writing; };
+    const bool done = deadline == std::chrono::steady_clock::time_point::max()
+                          ? (shared_->idle.wait(lock, idle), true)
+                          : shared_->idle.wait_until(lock, deadline, idle);
+    gaveUp_ = gaveUp_ || !done;
+    return done;
 }
 
 int ResumeWriter::Written() const
 {
-    std::lock_guard lock(mutex_);
-    return written_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->written;
 }
 
 int ResumeWriter::Failed() const
 {
-    std::lock_guard lock(mutex_);
-    return failed_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->failed;
 }
 
-void ResumeWriter::Run()
+void ResumeWriter::Run(const std::shared_ptr<Shared>& shared)
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(shared->mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return mailbox_.has_value() || ending_; });
-        if (!mailbox_) {
+        shared->wake.wait(lock, [&] { return shared->mailbox.has_value() || shared->ending; });
+        if (!shared->mailbox) {
             return;
         }
-        ResumeState state = std::move(*mailbox_);
-        mailbox_.reset();
-        writing_ = true;
+        ResumeState state = std::move(*shared->mailbox);
+        shared->mailbox.reset();
+        shared->writing = true;
         lock.unlock();
-        Write(std::move(state));
+        Write(*shared, std::move(state));
         lock.lock();
-        writing_ = false;
-        if (!mailbox_) {
-            idle_.notify_all();
+        shared->writing = false;
+        if (!shared->mailbox) {
+            shared->idle.notify_all();
         }
     }
 }
 
-void ResumeWriter::Write(ResumeState state)
+void ResumeWriter::Write(Shared& shared, ResumeState state)
 {
-    const auto fill = [this](SongFileId& song) {
-        if (auto found = identify_(song.path)) {
+    const auto fill = [&shared](SongFileId& song) {
+        if (auto found = shared.identify(song.path)) {
             song = std::move(*found);
         } else {
             // A song that is gone cannot come back; written as it is, it will not match.
@@ -102,21 +135,22 @@ void ResumeWriter::Write(ResumeState state)
         for (SongFileId& song : state.queue) {
             fill(song);
         }
-        error = WriteFileAtomically(file_, SerializeResumeState(state), FileAccess::OwnerOnly, AtLink::ReplaceLink);
+        error = WriteFileAtomically(shared.file, SerializeResumeState(state), FileAccess::OwnerOnly,
+                                    AtLink::ReplaceLink);
     } catch (const std::exception&) {
         error = ENOMEM;
     }
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared.mutex);
     if (error == 0) {
-        ++written_;
+        ++shared.written;
     } else {
-        ++failed_;
-        if (error != lastError_) {
-            std::cerr << "reduduz: cannot write the resume state " << file_.string() << ": "
+        ++shared.failed;
+        if (error != shared.lastError) {
+            std::cerr << "reduduz: cannot write the resume state " << shared.file.string() << ": "
                       << std::strerror(error) << '\n';
         }
     }
-    lastError_ = error;
+    shared.lastError = error;
 }
 
 }  // namespace reduduz

@@ -7,13 +7,16 @@
 // empty. The writer looks up the songs' sizes and modification times (a stat of a file on
 // a slow disk must not hold up the window), then replaces the file atomically, so a kill at
 // any moment leaves the last whole state.
+//
+// A stat of a song on a share that no longer answers may never return. The end of the
+// program therefore waits for the writer only until a deadline; a writer still inside such a
+// call then is left to finish (or not) with the program. Everything it uses is shared with
+// it, so that it outlives this object safely.
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <filesystem>
-#include <mutex>
-#include <optional>
-#include <string>
+#include <memory>
 #include <thread>
 
 #include "settings/ResumeFile.h"
@@ -22,9 +25,15 @@ namespace reduduz {
 
 class ResumeWriter {
 public:
+    /// How long the destructor waits for a writer that is still at work, when no Finish()
+    /// with a deadline has given up on it already.
+    static constexpr std::chrono::milliseconds EndWaitLimit{500};
+
     /// `identify` fills in the songs' sizes and modification times before each write.
     explicit ResumeWriter(std::filesystem::path file, SongFileIdentifier identify = IdentifySongFile);
-    /// Writes what is still in the mailbox, then ends the thread.
+    /// Waits for what is still in the mailbox (up to EndWaitLimit, nothing more once a
+    /// Finish() has given up), then ends the thread; a thread still at work is left to end
+    /// with the program.
     ~ResumeWriter();
     ResumeWriter(const ResumeWriter&) = delete;
     ResumeWriter& operator=(const ResumeWriter&) = delete;
@@ -33,30 +42,26 @@ public:
     /// once. Never throws.
     void Post(ResumeState state) noexcept;
 
-    /// Waits until every posted state is written: for the end of the program, when the last
-    /// state must be on disk before the process goes.
-    void Finish() noexcept;
+    /// Waits until every posted state is written, for as long as that takes.
+    void Finish() noexcept { (void)Finish(std::chrono::steady_clock::time_point::max()); }
+    /// The same, waiting only until `deadline`: for the end of the program, when the last
+    /// state should be on disk before the process goes but storage that does not answer must
+    /// not keep it. False when the writer is still at work then; it goes on writing until
+    /// the program ends.
+    [[nodiscard]] bool Finish(std::chrono::steady_clock::time_point deadline) noexcept;
 
     /// States written so far, and those whose write failed (for tests and diagnostics).
     [[nodiscard]] int Written() const;
     [[nodiscard]] int Failed() const;
 
 private:
-    void Run();
-    void Write(ResumeState state);
+    struct Shared;
+    static void Run(const std::shared_ptr<Shared>& shared);
+    static void Write(Shared& shared, ResumeState state);
 
-    const std::filesystem::path file_;
-    const SongFileIdentifier identify_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;  ///< a state arrived, or the writer is to end
-    std::condition_variable idle_;  ///< the mailbox is empty and nothing is being written
-    std::optional<ResumeState> mailbox_;
-    bool writing_ = false;
-    bool ending_ = false;
-    int written_ = 0;
-    int failed_ = 0;
-    int lastError_ = 0;  ///< the errno last told on stderr, so that one fault is told once
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
+    bool gaveUp_ = false;  ///< a Finish() with a deadline found the writer stuck
 };
 
 }  // namespace reduduz

@@ -2,8 +2,12 @@
 // is refused with a reason, and the writer thread writes the latest state handed to it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "TestSupport.h"
 #include "base/SealedText.h"
@@ -157,6 +161,80 @@ TEST(ResumeWriter, AFailedWriteIsToldOnceAndLeavesNoFile)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("cannot write the resume state"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(ResumeWriter, TheEndWaitsOnlyUntilItsDeadlineForASongWhoseStorageDoesNotAnswer)
+{
+    TemporaryDirectory home;
+    const auto file = home.Path() / "resume.dat";
+    // A song on a dead share: its stat answers only when the test lets it.
+    struct Share {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false;
+        bool answers = false;
+    };
+    const auto share = std::make_shared<Share>();
+    const SongFileIdentifier identify = [share](const std::string& path) -> std::optional<SongFileId> {
+        std::unique_lock lock(share->mutex);
+        share->asked = true;
+        share->changed.notify_all();
+        share->changed.wait(lock, [&] { return share->answers; });
+        return SongFileId{path, 1, 2};
+    };
+    ResumeState state;
+    state.current = SongFileId{"/share/song.mp3", 0, 0};
+    {
+        ResumeWriter writer(file, identify);
+        writer.Post(state);
+        {
+            std::unique_lock lock(share->mutex);
+            share->changed.wait(lock, [&] { return share->asked; });
+        }
+        state.end = RunEnd::Quit;
+        writer.Post(state);  // the state of the end, behind the stuck one
+
+        EXPECT_FALSE(writer.Finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+        // Given up on once, the writer is not waited for again when it goes: a hang here
+        // is the fault.
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // The share answers after all: the writer, left on its own, still writes the last state.
+    {
+        std::lock_guard lock(share->mutex);
+        share->answers = true;
+    }
+    share->changed.notify_all();
+    std::optional<ResumeState> read;
+    for (int wait = 0; wait < 1000 && !(read && read->end == RunEnd::Quit); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string problem;
+        read = ParseResumeState(ReadBytes(file), problem);
+    }
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->end, RunEnd::Quit);
+    EXPECT_EQ(read->current, (SongFileId{"/share/song.mp3", 1, 2}));
+}
+
+TEST(ResumeWriter, ItsEndWaitsForAWriteThatIsUnderWay)
+{
+    TemporaryDirectory home;
+    const auto file = home.Path() / "resume.dat";
+    ResumeState state;
+    state.volumeBarHeight = 77;
+    {
+        ResumeWriter writer(file, [](const std::string& path) -> std::optional<SongFileId> {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return SongFileId{path, 1, 2};
+        });
+        state.current = SongFileId{"/slow/song.mp3", 0, 0};
+        writer.Post(state);
+    }
+    std::string problem;
+    const auto read = ParseResumeState(ReadBytes(file), problem);
+    ASSERT_TRUE(read.has_value()) << problem;
+    EXPECT_EQ(read->volumeBarHeight, 77);
 }
 
 }  // namespace
