@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <vector>
+
+#include "catalogue/SongCatalogue.h"
 
 namespace reduduz {
 
@@ -24,6 +27,25 @@ public:
     [[nodiscard]] virtual std::string TextAt(int item) const = 0;
 };
 
+/// The text of a song's line in the list of all songs by artist: what the title and the
+/// queue show for a song that did not come from the list on screen.
+[[nodiscard]] std::string SongCaption(const SongCatalogue& catalogue, int song);
+
+/// Every song of the catalogue, item i being song i + 1: where picks come from when the
+/// list in force has none to give.
+class AllSongs : public AutoPlaySource {
+public:
+    /// The catalogue must outlive this.
+    explicit AllSongs(const SongCatalogue& catalogue) : catalogue_(catalogue) {}
+    [[nodiscard]] bool Ready() const override { return true; }
+    [[nodiscard]] int Count() const override { return catalogue_.SongCount(); }
+    [[nodiscard]] int SongAt(int item) const override { return item + 1; }
+    [[nodiscard]] std::string TextAt(int item) const override { return SongCaption(catalogue_, item + 1); }
+
+private:
+    const SongCatalogue& catalogue_;
+};
+
 class AutoPlay {
 public:
     /// A pick avoids the songs started last: this many, or half the list when that is less.
@@ -31,14 +53,23 @@ public:
 
     explicit AutoPlay(std::uint32_t seed = std::random_device{}()) : random_(seed) {}
 
-    /// Every song start, picked or chosen by a guest.
+    /// Every song start, picked or chosen by a guest. A song started again moves to the
+    /// newest place, so that the songs remembered are all different.
     void Started(int song);
     /// A song that could not be started or played: never picked again in this run.
     void Failed(int song);
+    [[nodiscard]] bool HasFailed(int song) const { return failed_.contains(song); }
 
     /// The item of `source` to play next, at random among the songs allowed; nullopt when
     /// none is (an empty list, every song failed or recent).
     [[nodiscard]] std::optional<int> Pick(const AutoPlaySource& source);
+    /// When Pick() has nothing: the item of `source` started longest ago among those that
+    /// have not failed, so that a few good songs go round rather than the music stopping;
+    /// nullopt when every song failed.
+    [[nodiscard]] std::optional<int> PickLeastRecent(const AutoPlaySource& source) const;
+
+    /// The songs started last, the oldest first (at most RecentSongs).
+    [[nodiscard]] std::vector<int> Recent() const { return {recent_.begin(), recent_.end()}; }
 
 private:
     std::mt19937 random_;

@@ -28,6 +28,7 @@ PlaybackEngine::PlaybackEngine(Screen& screen, EventPump& pump, Library& library
       pump_(pump),
       library_(library),
       players_(players),
+      allSongs_(library.catalogue),
       aktuell_(screen("aktuell")),
       zaehler_(screen("zaehler")),
       balken2_(screen("balken2")),
@@ -125,11 +126,23 @@ PlaybackEngine::AutoPick PlaybackEngine::QueueAutomaticPick()
     if (!autoPlaySource_->Ready()) {
         return AutoPick::NotNow;
     }
-    const std::optional<int> item = autoPlay_.Pick(*autoPlaySource_);
+    // The list in force first; when it has nothing left to give (a genre without songs, or
+    // every song of it failed or played just now), any song; and only when every song
+    // played lately is all that is left, the one played longest ago: the music stops only
+    // when no song at all can play.
+    const AutoPlaySource* source = autoPlaySource_;
+    std::optional<int> item = autoPlay_.Pick(*source);
+    if (!item) {
+        source = &allSongs_;
+        item = autoPlay_.Pick(allSongs_);
+    }
+    if (!item) {
+        item = autoPlay_.PickLeastRecent(allSongs_);
+    }
     if (!item) {
         return AutoPick::Nothing;
     }
-    const EntryId id = ShowArriving(autoPlaySource_->SongAt(*item), autoPlaySource_->TextAt(*item));
+    const EntryId id = ShowArriving(source->SongAt(*item), source->TextAt(*item));
     CommitArriving(id);
     return AutoPick::Queued;
 }

@@ -121,6 +121,13 @@ public:
     /// Where songs come from when the queue runs out and `Auto-Play` is on; none by default.
     /// The source must outlive the engine.
     void SetAutoPlaySource(const AutoPlaySource* source) noexcept { autoPlaySource_ = source; }
+    /// With `Auto-Play` on and the queue empty, puts a song picked to play on into queue
+    /// slot 0, to be started at once as any queued song: from the list in force, else from
+    /// all songs (see QueueAutomaticPick in Engine.cpp). NotNow while the list is being built
+    /// again; Nothing with the setting off, a song queued already, or no song left that can
+    /// play.
+    enum class AutoPick { Queued, NotNow, Nothing };
+    AutoPick QueueAutomaticPick();
 
     /// Where songs' loudness is known, for `Even-Loudness`; none by default (every song plays
     /// at 0 dB). It must outlive the engine. Each song gets its gain when it is loaded; one not
@@ -189,11 +196,6 @@ private:
     /// animation rest; the time texts are left as they are.
     void ShowIdle();
     void CountStart(int song);
-    /// With `Auto-Play` on and the queue empty, puts a song picked from the list in force
-    /// into queue slot 0, to be started at once as any queued song. NotNow while the list is
-    /// being built again; Nothing when there is nothing left to pick.
-    enum class AutoPick { Queued, NotNow, Nothing };
-    AutoPick QueueAutomaticPick();
     [[nodiscard]] const std::string& PathOf(int song) const;
     /// Loads `song` on `player` with its even-loudness gain.
     void LoadSong(Player& player, int song);
@@ -217,6 +219,7 @@ private:
     int startedSongs_ = 0;
     AutoPlay autoPlay_;
     const AutoPlaySource* autoPlaySource_ = nullptr;
+    AllSongs allSongs_;
     loudness::LoudnessCatalogue* loudness_ = nullptr;
     /// The even-loudness gain of the song on each player, in hundredths of a decibel.
     struct SongGain {

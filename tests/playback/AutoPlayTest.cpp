@@ -85,6 +85,48 @@ TEST(AutoPlayPick, AvoidsTheRecentSongsAndThoseThatFailed)
     }
 }
 
+TEST(AutoPlayPick, WhenEverySongLeftIsRecentTheOneStartedLongestAgoComesBack)
+{
+    const struct {
+        const char* what;
+        std::vector<int> list;
+        std::vector<int> started;  ///< oldest first
+        std::vector<int> failed;
+        std::optional<int> song;   ///< the song picked; nullopt: none
+    } cases[] = {
+        {"the oldest of the recent songs", {1, 2, 3}, {2, 3, 1}, {}, 2},
+        {"a song never started is older than any", {1, 2, 3}, {1, 3}, {}, 2},
+        {"a failed song never comes back", {1, 2, 3}, {2, 3, 1}, {2}, 3},
+        {"a song started again counts from its last start", {1, 2}, {1, 2, 1}, {}, 2},
+        {"every song failed", {1, 2}, {1, 2}, {1, 2}, std::nullopt},
+        {"an empty list", {}, {}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AutoPlay autoPlay(1);
+        for (int song : c.started) {
+            autoPlay.Started(song);
+        }
+        for (int song : c.failed) {
+            autoPlay.Failed(song);
+        }
+        const ListOf list(c.list);
+        const std::optional<int> item = autoPlay.PickLeastRecent(list);
+        EXPECT_EQ(item ? std::optional<int>(list.SongAt(*item)) : std::nullopt, c.song) << c.what;
+    }
+}
+
+TEST(AutoPlayPick, RemembersTheLastFiftyDifferentSongsOldestFirst)
+{
+    AutoPlay autoPlay(1);
+    for (int song = 1; song <= 60; ++song) {
+        autoPlay.Started(song);
+    }
+    autoPlay.Started(30);  // again: it moves to the newest place, and is remembered once
+    std::vector<int> expected = Join(Numbers(11, 29), Numbers(31, 60));
+    expected.push_back(30);
+    EXPECT_EQ(autoPlay.Recent(), expected);
+}
+
 class AutoPlayEngine : public test::PlaybackFixture {
 protected:
     AutoPlayEngine() { settings.autoPlay = 1; }
@@ -178,7 +220,7 @@ TEST_F(AutoPlayEngine, AGuestsChoiceComesBeforeAnyPick)
     EXPECT_NE(picked, 1);
 }
 
-TEST_F(AutoPlayEngine, NothingPlayableEndsIdleOnce)
+TEST_F(AutoPlayEngine, OnlyWhenNoSongAtAllCanPlayDoesItEndIdle)
 {
     AddSongs(5, 3);  // songs 1..5
     ShowList();
@@ -186,35 +228,86 @@ TEST_F(AutoPlayEngine, NothingPlayableEndsIdleOnce)
         Break(song);
     }
     ClickLine(0);
-    const int loadsBefore = TotalLoads();
-    TickUntil([&] { return engine.Idle(); });
-    ASSERT_TRUE(engine.Idle());
-    // Each broken song was tried once; song 1, just played, is not picked again.
-    EXPECT_EQ(TotalLoads() - loadsBefore, 4);
+    // Every other song fails: song 1, the one that plays, comes again rather than silence.
+    int loadsBefore = TotalLoads();
+    TickUntil([&] { return TotalLoads() - loadsBefore == 5; }, 100);
+    Tick();
+    EXPECT_EQ(TotalLoads() - loadsBefore, 5) << "each broken song was tried once, then song 1";
+    EXPECT_EQ(state.CurrentSong, 1);
+    EXPECT_TRUE(Active().Playing());
     EXPECT_EQ(Caption("fehlerinfo"), PlaybackEngine::ErrorText);
+    ExpectConsistent();
+
+    // Now it cannot play either: nothing is left, and the engine rests.
+    Break(1);
+    loadsBefore = TotalLoads();
+    TickUntil([&] { return engine.Idle(); }, 100);
+    ASSERT_TRUE(engine.Idle());
+    EXPECT_EQ(TotalLoads() - loadsBefore, 1);
     ExpectConsistent();
     Tick(50);
     EXPECT_TRUE(engine.Idle());
 }
 
-TEST_F(AutoPlayEngine, AnEmptyListOrTheSettingOffEndsIdleAsBefore)
+TEST_F(AutoPlayEngine, WithTheSettingOffTheLastSongEndsIdleAsBefore)
 {
-    for (const bool on : {false, true}) {
-        SCOPED_TRACE(on ? "an empty list" : "setting off");
-        settings.autoPlay = on ? 1 : 0;
-        AddSong(3, 17);
-        ShowList();
-        ClickLine(0);
-        if (on) {
-            ShowGenre(9);  // no song of that genre
-            ASSERT_EQ(box.Selection().Count(), 0);
+    settings.autoPlay = 0;
+    AddSongs(3, 3);
+    ShowList();
+    ClickLine(0);
+    const int loads = TotalLoads();
+    TickUntil([&] { return engine.Idle(); }, 100);
+    EXPECT_TRUE(engine.Idle());
+    EXPECT_EQ(TotalLoads(), loads);
+    EXPECT_EQ(Caption("fehlerinfo"), "");
+    ExpectConsistent();
+}
+
+TEST_F(AutoPlayEngine, AListWithNothingToPickPlaysOnFromAllSongs)
+{
+    const struct {
+        const char* what;
+        int genreSongs;   ///< songs of the genre shown (songs 1 .. n)
+        bool breakGenre;  ///< they cannot play
+    } cases[] = {
+        {"a genre without songs", 0, false},
+        {"a genre whose songs all fail", 3, true},
+        {"a genre of one song that played", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        library.catalogue.songs.clear();
+        files.clear();
+        broken.clear();
+        for (int n = 0; n < c.genreSongs; ++n) {
+            AddSong(30, 17);
+            if (c.breakGenre) {
+                Break(n + 1);
+            }
         }
-        const int loads = TotalLoads();
-        TickUntil([&] { return engine.Idle(); }, 100);
-        EXPECT_TRUE(engine.Idle());
-        EXPECT_EQ(TotalLoads(), loads);
-        EXPECT_EQ(Caption("fehlerinfo"), "");
-        ExpectConsistent();
+        const int others = AddSong(30, 9);
+        for (int n = 0; n < 5; ++n) {
+            AddSong(30, 9);
+        }
+        ShowList();
+        ClickLine(c.genreSongs == 1 ? 0 : 5);  // the genre's one song, or one of the others
+        const int first = state.CurrentSong;
+        ShowGenre(17);
+        ASSERT_EQ(box.Selection().Count(), c.genreSongs);
+        std::set<int> played{first};
+        for (int change = 0; change < 6; ++change) {
+            const int song = NextSong(500);
+            ASSERT_NE(song, 0) << "went idle after " << change << " changes";
+            if (c.genreSongs != 1) {
+                EXPECT_GE(song, others);
+            }
+            played.insert(song);
+            EXPECT_EQ(Caption("aktuell"), ListText(song));
+            ExpectConsistent();
+        }
+        EXPECT_GE(played.size(), 4u) << "picked at random among all songs, avoiding the last ones";
+        engine.Active().stop();
+        engine.ResetToIdle();
     }
 }
 
