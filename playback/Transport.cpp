@@ -42,6 +42,9 @@ void Transport::FadeToNextSong()
     if (state.CrossFading == 1) {
         return;
     }
+    if (!QueueNextSong()) {
+        return;
+    }
     if (state.QueueLength == 0) {
         StopToIdle();
         return;
@@ -53,6 +56,11 @@ void Transport::FadeToNextSong()
         return;
     }
     engine_.StartCrossFade(static_cast<int>(RoundHalfEven(engine_.Active().position())));
+}
+
+bool Transport::QueueNextSong()
+{
+    return engine_.State().QueueLength > 0 || engine_.QueueAutomaticPick() != PlaybackEngine::AutoPick::NotNow;
 }
 
 void Transport::StopToIdle()
@@ -83,7 +91,7 @@ void Transport::PauseSong()
 
 void Transport::SkipSong()
 {
-    if (engine_.Idle()) {
+    if (engine_.Idle() || !QueueNextSong()) {
         return;
     }
     engine_.RestoreRunningLayout();

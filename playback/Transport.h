@@ -31,6 +31,10 @@ private:
     void SkipSong();
     void ResumeSong();
     void StartFadeIn();
+    /// The two next-song buttons with an empty queue and `Auto-Play` on pick the next song
+    /// as the end of a song does. False while the list is being built again: the button
+    /// does nothing then, and the song plays on.
+    bool QueueNextSong();
     /// Stops the song and goes idle: the two next-song buttons with an empty queue.
     void StopToIdle();
 

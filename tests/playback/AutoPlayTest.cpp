@@ -311,5 +311,47 @@ TEST_F(AutoPlayEngine, AListWithNothingToPickPlaysOnFromAllSongs)
     }
 }
 
+TEST_F(AutoPlayEngine, SkipAndFadeToNextPickTheNextSongWhenTheQueueIsEmpty)
+{
+    const struct {
+        const char* what;
+        int button;
+        bool paused;
+        bool crossFades;  ///< the new song fades in over the old one
+    } cases[] = {
+        {"skip", Transport::Skip, false, false},
+        {"skip while paused", Transport::Skip, true, false},
+        {"fade to next", Transport::FadeToNext, false, true},
+        {"fade to next while paused", Transport::FadeToNext, true, false},
+    };
+    settings.fadingLength = 4;
+    AddSongs(8, 30);
+    ShowList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickLine(0);
+        Tick(20);
+        if (c.paused) {
+            PlaybackFixture::Transport(Transport::Pause);
+        }
+        const int before = state.CurrentSong;
+        PlaybackFixture::Transport(c.button);
+        ASSERT_FALSE(engine.Idle());
+        EXPECT_NE(state.CurrentSong, before);
+        EXPECT_EQ(state.QueueLength, 0);
+        EXPECT_TRUE(Active().Playing());
+        EXPECT_TRUE(state.Playing);
+        EXPECT_EQ(ButtonLayout(), Layout::Running);
+        EXPECT_EQ(state.CrossFading == 1, c.crossFades);
+        EXPECT_EQ(Caption("aktuell"), ListText(state.CurrentSong));
+        ExpectConsistent();
+        Tick(50);
+        EXPECT_EQ(state.CrossFading, 0);
+        EXPECT_FALSE(players[static_cast<std::size_t>(1 - state.ActivePlayer)].Playing());
+        engine.Active().stop();
+        engine.ResetToIdle();
+    }
+}
+
 }  // namespace
 }  // namespace reduduz
