@@ -180,6 +180,12 @@ private:
     void StepFadeIn();
     void StepCancelBar();
     void StepEndOfSong();
+    /// A song that comes to its end (or to its cross-fade) with far less sound than the
+    /// catalogue lists for it, or hardly any at all, is junk: like a song that cannot start,
+    /// it is never picked to play on again, so that a list of such files does not change
+    /// songs twice a second for ever.
+    void JudgeSongLength(double duration);
+    static constexpr double ShortestSongSeconds = 2.0;
     /// `animation` shows the picture of `animation_bilder(frame)`.
     void ShowAnimationPicture(int frame);
     /// The "mp3-error" recovery: abandons the current song and starts the next queued one

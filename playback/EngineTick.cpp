@@ -170,6 +170,18 @@ void PlaybackEngine::StepCancelBar()
     }
 }
 
+void PlaybackEngine::JudgeSongLength(double duration)
+{
+    const int song = state_.CurrentSong;
+    if (song < 1 || song > library_.catalogue.SongCount()) {
+        return;
+    }
+    const int listed = library_.catalogue.song(song).lengthSeconds;
+    if (duration < ShortestSongSeconds || duration < listed / 2.0) {
+        autoPlay_.Failed(song);
+    }
+}
+
 void PlaybackEngine::StepEndOfSong()
 {
     const Settings& settings = library_.settings;
@@ -179,6 +191,9 @@ void PlaybackEngine::StepEndOfSong()
     if (settings.fading == 1) {
         const bool crossFadeDue = duration - position <= settings.fadingStart && state_.CrossFading == 0 &&
                                   state_.FadingOut == 0 && state_.FadingIn == 0 && !PausedLayout();
+        if (crossFadeDue || position == duration) {
+            JudgeSongLength(duration);
+        }
         // With `Auto-Play` on, the picked song takes the place of a queued one just as the
         // cross-fade would start, and is cross-faded in like any other.
         if (crossFadeDue && state_.QueueLength == 0 && QueueAutomaticPick() == AutoPick::NotNow) {
@@ -196,6 +211,7 @@ void PlaybackEngine::StepEndOfSong()
     if (duration != position) {
         return;
     }
+    JudgeSongLength(duration);
     if (state_.QueueLength == 0 && QueueAutomaticPick() == AutoPick::NotNow) {
         return;
     }

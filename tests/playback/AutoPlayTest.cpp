@@ -353,5 +353,70 @@ TEST_F(AutoPlayEngine, SkipAndFadeToNextPickTheNextSongWhenTheQueueIsEmpty)
     }
 }
 
+TEST_F(AutoPlayEngine, ASongThatEndsFarShortOfItsListedLengthIsNotPickedAgain)
+{
+    const struct {
+        const char* what;
+        double seconds;  ///< what plays
+        int listed;      ///< what the catalogue says
+        bool junk;
+    } kinds[] = {
+        {"a few frames of a long song", 0.3, 180, true},
+        {"less than half its length", 40.0, 90, true},
+        {"under two seconds of sound", 1.5, 1, true},
+        {"half its length is a song", 45.0, 90, false},
+        {"longer than listed is a song", 12.0, 3, false},
+    };
+    for (const bool fading : {false, true}) {
+        SCOPED_TRACE(fading ? "with cross-fades" : "without cross-fades");
+        library.catalogue.songs.clear();
+        files.clear();
+        settings.fading = fading ? 1 : 0;
+        settings.fadingStart = 5;
+        settings.fadingLength = 4;
+        // Each kind twice, so that a good song may come back once the others were played.
+        for (int copy = 0; copy < 2; ++copy) {
+            for (const auto& kind : kinds) {
+                const int n = AddSong(kind.seconds);
+                library.catalogue.song(n).lengthSeconds = kind.listed;
+            }
+        }
+        ShowList();
+        ClickLine(0);
+        std::map<int, int> starts{{state.CurrentSong, 1}};
+        for (int change = 0; change < 30; ++change) {
+            const int song = NextSong(3000);
+            ASSERT_NE(song, 0) << "went idle: the good songs play on";
+            ++starts[song];
+        }
+        for (const auto& [song, count] : starts) {
+            const auto& kind = kinds[static_cast<std::size_t>(song - 1) % std::size(kinds)];
+            if (kind.junk) {
+                EXPECT_EQ(count, 1) << kind.what << ", song " << song;
+            } else {
+                EXPECT_GT(count, 1) << kind.what << ", song " << song;
+            }
+        }
+        EXPECT_EQ(Caption("fehlerinfo"), "") << "a song that played to its end is no error";
+        engine.Active().stop();
+        engine.ResetToIdle();
+    }
+}
+
+TEST_F(AutoPlayEngine, AListOfJunkPlaysEachOnceThenRests)
+{
+    for (int n = 0; n < 6; ++n) {
+        const int song = AddSong(0.4);
+        library.catalogue.song(song).lengthSeconds = 200;
+    }
+    ShowList();
+    ClickLine(0);
+    const int loads = TotalLoads();
+    TickUntil([&] { return engine.Idle(); }, 200);
+    EXPECT_TRUE(engine.Idle());
+    EXPECT_EQ(TotalLoads() - loads, 5);
+    ExpectConsistent();
+}
+
 }  // namespace
 }  // namespace reduduz
