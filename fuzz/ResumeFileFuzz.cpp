@@ -10,8 +10,10 @@
 
 namespace {
 
-// The state as far as it means anything: a place and a pause belong to the song playing, and
-// without one the writer leaves them out.
+// The state as far as it means anything: a place, a pause and the restarts belong to the song
+// playing, and without one the writer leaves them out (the reader already drops restarts
+// without a song). The recent songs read back as they were: the reader keeps no more than the
+// writer writes.
 reduduz::ResumeState Meaningful(reduduz::ResumeState state)
 {
     if (!state.current) {
@@ -34,6 +36,8 @@ void CheckRoundTrip(std::string_view text)
     const std::optional<ResumeState> back = ParseResumeState(written, problem);
     fuzz::Check(back.has_value(), "what the writer wrote is read back");
     fuzz::Check(*back == Meaningful(*state), "the resume state reads back the same");
+    fuzz::Check(back->recent.size() <= KeptRecentSongs, "no more recent songs are read than kept");
+    fuzz::Check(back->current || back->restarts == 0, "restarts are read only with the song they belong to");
 }
 
 }  // namespace

@@ -201,6 +201,10 @@ seeds('fuzz_resume_file', {
                     b'current 4000000 1700000000123456789 /music/a song.mp3\n'
                     b'queue 5000 1700000000000000000 /music/with\\nbreak\\\\.mp3\n'),
     'quit.txt': b'ended quit\nvolume 0\nbalance 0\n',
+    'restarts.txt': (b'ended running\nvolume 800\nbalance 6750\nplace 9700\npaused 0\n'
+                     b'current 4000000 1700000000123456789 /music/a song.mp3\n'
+                     b'restarts 2 1765000000\n'
+                     b'played /music/b.mp3\nplayed /music/with\\nbreak\\\\.mp3\nplayed /music/a song.mp3\n'),
 })
 seeds('fuzz_loudness_file', {
     'cache.txt': (b'song 2049 131 4000000 1700000000123456789 -14.25 0.98 /music/a.mp3\n'

@@ -14,6 +14,8 @@ constexpr std::string_view kFirstLine = "reduduz-resume 1";
 // No song plays for a year; a place past this is damage, and up to it a place in milliseconds
 // stays exact as seconds in a double.
 constexpr long long kLastPlaceMilliseconds = 366LL * 24 * 60 * 60 * 1000;
+// The end line SealText adds, and then some.
+constexpr std::size_t kEndLineRoom = 64;
 
 std::string SongLine(std::string_view key, const SongFileId& song)
 {
@@ -56,6 +58,27 @@ std::string SerializeResumeState(const ResumeState& state)
     }
     for (const SongFileId& song : state.queue) {
         text += SongLine("queue", song);
+    }
+    if (state.current && state.restarts > 0) {
+        text += "restarts " + std::to_string(state.restarts) + ' ' + std::to_string(state.firstRestartSeconds) + '\n';
+    }
+    // The newest recent songs that fit, written oldest first.
+    std::size_t room = MaxResumeFileSize - std::min(MaxResumeFileSize, text.size() + kEndLineRoom);
+    std::vector<std::string> recentLines;
+    for (auto song = state.recent.rbegin(); song != state.recent.rend() && recentLines.size() < KeptRecentSongs;
+         ++song) {
+        if (song->empty()) {
+            continue;  // names no song; it would not read back
+        }
+        std::string line = "played " + EscapeLineText(*song) + '\n';
+        if (line.size() > room) {
+            break;
+        }
+        room -= line.size();
+        recentLines.push_back(std::move(line));
+    }
+    for (auto line = recentLines.rbegin(); line != recentLines.rend(); ++line) {
+        text += *line;
     }
     return SealText(std::move(text));
 }
@@ -100,6 +123,19 @@ std::optional<ResumeState> ParseResumeState(std::string_view text, std::string& 
         } else if (key == "paused") {
             good = value == "0" || value == "1";
             state.paused = value == "1";
+        } else if (key == "restarts") {
+            int restarts = 0;
+            std::int64_t since = 0;
+            good = ReadNumber(value, restarts) && restarts > 0 && ReadSpace(value) && number(since) &&
+                   state.restarts == 0;
+            state.restarts = restarts;
+            state.firstRestartSeconds = since;
+        } else if (key == "played") {
+            auto path = UnescapeLineText(value);
+            good = path.has_value() && !path->empty();
+            if (good) {
+                state.recent.push_back(std::move(*path));
+            }
         } else if (key == "current" || key == "queue") {
             auto song = ParseSong(value);
             good = song.has_value() && (key == "queue" || !state.current);
@@ -120,6 +156,14 @@ std::optional<ResumeState> ParseResumeState(std::string_view text, std::string& 
     }
     if (state.current && !hasPlace) {
         return fail("it names a song but not its place");
+    }
+    if (!state.current) {
+        state.restarts = 0;  // they belong to a song
+        state.firstRestartSeconds = 0;
+    }
+    if (state.recent.size() > KeptRecentSongs) {
+        state.recent.erase(state.recent.begin(),
+                           state.recent.end() - static_cast<std::ptrdiff_t>(KeptRecentSongs));
     }
     return state;
 }

@@ -38,6 +38,15 @@ struct ResumeState {
     std::vector<SongFileId> queue;  ///< slot 0 first
     int volumeBarHeight = 0;        ///< the height of `lautstaerke2`, in twips
     int balanceKnobTop = 0;         ///< the top of `balance2`, in twips
+    /// How many restarts after runs that did not end on purpose the current song was carried
+    /// on over in a row, and when the first of them was (seconds since the epoch): a song
+    /// that ends the jukebox each time must not be carried on for ever. 0 with the time 0
+    /// when it was not, and always without a current song.
+    int restarts = 0;
+    std::int64_t firstRestartSeconds = 0;
+    /// The songs started last, the oldest first, by path: what `Auto-Play` avoids picking
+    /// again. At most KeptRecentSongs; files of an older version have none.
+    std::vector<std::string> recent;
 
     bool operator==(const ResumeState&) const = default;
 };
@@ -56,7 +65,12 @@ struct ResumeState {
 /// How a song file is identified: IdentifySongFile in the program, a table in tests.
 using SongFileIdentifier = std::function<std::optional<SongFileId>(const std::string& path)>;
 
-/// The longest state file read: six queued paths and one playing make a few kilobytes.
+/// The longest state file read: six queued paths, one playing and the recent songs make a
+/// few kilobytes, or a few dozen with long paths. The writer leaves out the oldest recent
+/// songs rather than write more.
 inline constexpr std::size_t MaxResumeFileSize = 256 * 1024;
+
+/// The recent songs kept: as many as `Auto-Play` avoids.
+inline constexpr std::size_t KeptRecentSongs = 50;
 
 }  // namespace reduduz

@@ -32,6 +32,9 @@ ResumeState SampleState()
                    {"/music/a b.mp3", 1, 2}};
     state.volumeBarHeight = 1234;
     state.balanceKnobTop = 5640;
+    state.restarts = 2;
+    state.firstRestartSeconds = 1765000000;
+    state.recent = {"/music/a b.mp3", "/music/back\\slash\nand line break.mp3", "/music/Änne & Co/01 - first.mp3"};
     return state;
 }
 
@@ -40,15 +43,84 @@ TEST(ResumeFile, WhatIsWrittenReadsBackTheSame)
     ResumeState idle;
     idle.volumeBarHeight = 800;
     idle.balanceKnobTop = 6750;
+    idle.recent = {"/music/played.mp3"};
     ResumeState playing = SampleState();
     playing.end = RunEnd::Running;
     playing.paused = false;
     playing.queue.clear();
+    playing.restarts = 0;
+    playing.firstRestartSeconds = 0;
+    playing.recent.clear();
     for (const ResumeState& state : {SampleState(), idle, playing}) {
         std::string problem;
         const auto read = ParseResumeState(SerializeResumeState(state), problem);
         ASSERT_TRUE(read.has_value()) << problem;
         EXPECT_EQ(*read, state);
+    }
+}
+
+TEST(ResumeFile, AFileOfThePreviousVersionReadsWhole)
+{
+    // As the jukebox wrote it before it kept restarts and the songs played last.
+    const std::string text = SealText(
+        "reduduz-resume 1\nended running\nvolume 1200\nbalance 330\nplace 61250\npaused 0\n"
+        "current 4000000 1700000000123456789 /music/a song.mp3\nqueue 5000 1700000000000000000 /music/b.mp3\n");
+    std::string problem;
+    const auto read = ParseResumeState(text, problem);
+    ASSERT_TRUE(read.has_value()) << problem;
+    EXPECT_EQ(read->current, (SongFileId{"/music/a song.mp3", 4000000, 1700000000123456789LL}));
+    EXPECT_EQ(read->queue.size(), 1u);
+    EXPECT_EQ(read->restarts, 0);
+    EXPECT_TRUE(read->recent.empty());
+}
+
+TEST(ResumeFile, TheRecentSongsKeptAreTheNewestThatFit)
+{
+    const struct {
+        const char* what;
+        std::size_t songs;
+        std::size_t pathLength;
+        std::size_t fewest, most;  ///< how many are kept
+    } cases[] = {
+        {"more than are kept", 70, 20, KeptRecentSongs, KeptRecentSongs},
+        // 8 KB paths: 30 of them take 240 KB, so the first few of fifty are left out.
+        {"paths too long for all of them to fit", KeptRecentSongs, 8000, 30, KeptRecentSongs - 1},
+    };
+    for (const auto& c : cases) {
+        ResumeState state = SampleState();
+        state.recent.clear();
+        for (std::size_t n = 0; n < c.songs; ++n) {
+            state.recent.push_back("/" + std::to_string(n) + std::string(c.pathLength, 'p'));
+        }
+        const std::string text = SerializeResumeState(state);
+        EXPECT_LE(text.size(), MaxResumeFileSize) << c.what;
+        std::string problem;
+        const auto read = ParseResumeState(text, problem);
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << problem;
+        const std::size_t kept = read->recent.size();
+        EXPECT_GE(kept, c.fewest) << c.what;
+        EXPECT_LE(kept, c.most) << c.what;
+        EXPECT_TRUE(std::equal(read->recent.begin(), read->recent.end(),
+                               state.recent.end() - static_cast<std::ptrdiff_t>(kept)))
+            << c.what << ": the newest, oldest first";
+    }
+}
+
+TEST(ResumeFile, RestartsBelongToTheSongThatPlays)
+{
+    // Sealed anew, as a damaged or made-up file would be.
+    const std::pair<std::string, std::optional<int>> cases[] = {
+        {"ended running\nrestarts 2 1765000000\n", 0},
+        {"ended running\nplace 1\ncurrent 1 2 /m/a.mp3\nrestarts 2 1765000000\n", 2},
+        {"ended running\nplace 1\ncurrent 1 2 /m/a.mp3\nrestarts 0 1765000000\n", std::nullopt},
+        {"ended running\nplace 1\ncurrent 1 2 /m/a.mp3\nrestarts 2\n", std::nullopt},
+        {"ended running\nplace 1\ncurrent 1 2 /m/a.mp3\nrestarts 2 1\nrestarts 3 1\n", std::nullopt},
+        {"ended running\nplayed \n", std::nullopt},
+    };
+    for (const auto& [lines, restarts] : cases) {
+        std::string problem;
+        const auto read = ParseResumeState(SealText("reduduz-resume 1\n" + lines), problem);
+        EXPECT_EQ(read ? std::optional<int>(read->restarts) : std::nullopt, restarts) << lines << problem;
     }
 }
 
