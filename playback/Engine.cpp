@@ -113,9 +113,17 @@ const std::string& PlaybackEngine::PathOf(int song) const
 
 void PlaybackEngine::CountStart(int song)
 {
+    comeback_.reset();
     library_.catalogue.song(song).playCount += 1;
     tcounter_.SetCaption(std::to_string(++startedSongs_));
     autoPlay_.Started(song);
+}
+
+void PlaybackEngine::RememberStarted(const std::vector<int>& songs)
+{
+    for (const int song : songs) {
+        autoPlay_.Started(song);
+    }
 }
 
 PlaybackEngine::AutoPick PlaybackEngine::QueueAutomaticPick()

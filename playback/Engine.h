@@ -101,11 +101,30 @@ public:
     void CancelCrossFade();
     void StartCrossFade(int reference);
     void PlayNextNow();
-    /// Carries on with `song` kept at `keptPlace` seconds (from RestartPlace), as the current
-    /// song shown as `caption`: playing, or paused in the paused layout. The engine must be
-    /// idle. Counts the start.
+    /// What a song carried on after a restart brings along, for the resume state.
+    struct Comeback {
+        /// The place it was kept at. It restarts a little earlier (RestartPlace), but this
+        /// stays the place to keep until the song has played back to it or is moved, so
+        /// that restarts in a row do not move it back each time.
+        double keptPlace = 0;
+        /// How many restarts after runs that did not end on purpose it was carried on over in
+        /// a row, and when the first was (seconds since the epoch); 0 when it was not.
+        int restarts = 0;
+        std::int64_t firstRestartSeconds = 0;
+    };
+    /// Carries on with `song` from a little before its kept place (RestartPlace), as the
+    /// current song shown as `caption`: playing, or paused in the paused layout. The engine
+    /// must be idle. Counts the start.
     enum class GoOn { Playing, Paused };
-    void ContinueSong(int song, const std::string& caption, double keptPlace, GoOn how);
+    void ContinueSong(int song, const std::string& caption, const Comeback& comeback, GoOn how);
+    /// The current song's comeback while it is the song carried on: none once another song
+    /// starts or the engine goes idle.
+    [[nodiscard]] const std::optional<Comeback>& CurrentComeback() const noexcept { return comeback_; }
+    /// The place of the current song to keep: its position, or its comeback's kept place
+    /// until it has played back to it. Throws PlayerError as the position does.
+    [[nodiscard]] double PlaceToKeep();
+    /// The user moved the current song (a seek): its position is the place to keep from now.
+    void PlaceMoved() noexcept { holdKeptPlace_ = false; }
     /// The idle screen with "0:00" in both time texts. The current song must have stopped
     /// already; the old song of a cross-fade stops here.
     void ResetToIdle();
@@ -128,6 +147,16 @@ public:
     /// play.
     enum class AutoPick { Queued, NotNow, Nothing };
     AutoPick QueueAutomaticPick();
+
+    // What `Auto-Play` remembers, kept across restarts by the resume state.
+    /// The songs started last, the oldest first.
+    [[nodiscard]] std::vector<int> RecentlyStarted() const { return autoPlay_.Recent(); }
+    /// Songs started in an earlier run, the oldest first: not picked again soon.
+    void RememberStarted(const std::vector<int>& songs);
+    /// A song not to be picked in this run (one that seems to end the program).
+    void NeverPickAgain(int song) { autoPlay_.Failed(song); }
+    /// Songs started in this run; grows by one at every start.
+    [[nodiscard]] int StartedSongs() const noexcept { return startedSongs_; }
 
     /// Where songs' loudness is known, for `Even-Loudness`; none by default (every song plays
     /// at 0 dB). It must outlive the engine. Each song gets its gain when it is loaded; one not
@@ -223,6 +252,8 @@ private:
     /// Songs whose start failed in the current recovery chain.
     std::vector<int> failedStarts_;
     int startedSongs_ = 0;
+    std::optional<Comeback> comeback_;
+    bool holdKeptPlace_ = false;
     AutoPlay autoPlay_;
     const AutoPlaySource* autoPlaySource_ = nullptr;
     AllSongs allSongs_;

@@ -114,15 +114,17 @@ double RestartPlace(double kept, double duration) noexcept
     return std::max(kept - ResumeRewindSeconds, 0.0);
 }
 
-void PlaybackEngine::ContinueSong(int song, const std::string& caption, double keptPlace, GoOn how)
+void PlaybackEngine::ContinueSong(int song, const std::string& caption, const Comeback& comeback, GoOn how)
 {
     // On before the song loads: when it fails, the recovery goes on with the queue as in a
     // running engine (or goes idle and stops the tick again).
     SetZeitEnabled(true);
+    double duration = 0;
     try {
         Player& player = Active();
         LoadSong(player, song);
-        player.setPosition(RestartPlace(keptPlace, player.duration()));
+        duration = player.duration();
+        player.setPosition(RestartPlace(comeback.keptPlace, duration));
         if (how == GoOn::Playing) {
             player.play();
         }
@@ -131,6 +133,8 @@ void PlaybackEngine::ContinueSong(int song, const std::string& caption, double k
         throw;
     }
     CountStart(song);
+    comeback_ = comeback;
+    holdKeptPlace_ = comeback.keptPlace > 0 && comeback.keptPlace < duration;
     state_.CurrentSong = song;
     aktuell_.SetLeft(TitleLeft);
     aktuell_.SetCaption(caption);
@@ -138,6 +142,18 @@ void PlaybackEngine::ContinueSong(int song, const std::string& caption, double k
     if (how == GoOn::Paused) {
         ShowPausedLayout();
     }
+}
+
+double PlaybackEngine::PlaceToKeep()
+{
+    const double position = Active().position();
+    if (comeback_ && holdKeptPlace_) {
+        if (position < comeback_->keptPlace) {
+            return comeback_->keptPlace;
+        }
+        holdKeptPlace_ = false;
+    }
+    return position;
 }
 
 void PlaybackEngine::EndManualFades(FadeEndVolume volume)
@@ -175,6 +191,7 @@ void PlaybackEngine::ShowIdle()
     state_.CancelBarActive = 0;
     cancelBar_.SetVisible(false);
     SetZeitEnabled(false);
+    comeback_.reset();
     balken2_.SetWidth(0);
     aktuell_.SetCaption(NoSongText);
     state_.Playing = false;

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <ostream>
 #include <unordered_map>
 
 #include "base/AtomicFile.h"
 #include "base/ErrorText.h"
-#include "catalogue/SongList.h"
 #include "playback/FadeCurves.h"
 #include "playback/SeekControls.h"
-#include "screen/SelectionList.h"
 
 namespace reduduz {
 
@@ -20,10 +19,11 @@ namespace {
 /// A paused song whose place moves (a seek) is handed on at once: nothing else moves it.
 constexpr double PausedPlaceStepSeconds = 0.5;
 
-/// The title and queue text of a song, as the list by artist shows it.
-std::string CaptionOf(const SongCatalogue& catalogue, int song)
+/// Seconds since the epoch now.
+std::int64_t WallClockSeconds()
 {
-    return LineText(SongListItem(catalogue.song(song), song, SortByArtist));
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -48,6 +48,7 @@ ResumeKeeper::Snapshot ResumeKeeper::Take() const
         snapshot.paused = engine_.PausedLayout() && !state.Playing;
         snapshot.playing = state.Playing;
     }
+    snapshot.startedSongs = engine_.StartedSongs();
     snapshot.volumeBarHeight = screen.Get("lautstaerke2").rect.height;
     snapshot.balanceKnobTop = screen.Get("balance2").rect.top;
     return snapshot;
@@ -56,7 +57,7 @@ ResumeKeeper::Snapshot ResumeKeeper::Take() const
 double ResumeKeeper::Place()
 {
     try {
-        return engine_.Active().position();
+        return engine_.PlaceToKeep();
     } catch (const std::exception&) {
         return lastPlace_;  // a player that fails is the engine's to recover
     }
@@ -71,6 +72,10 @@ ResumeState ResumeKeeper::StateOf(const Snapshot& snapshot, double place, RunEnd
         state.current = SongFileId{catalogue.song(snapshot.song).filePath};
         state.placeSeconds = place;
         state.paused = snapshot.paused;
+        if (const auto& comeback = engine_.CurrentComeback()) {
+            state.restarts = comeback->restarts;
+            state.firstRestartSeconds = comeback->firstRestartSeconds;
+        }
     }
     for (int slot = 0; slot < snapshot.queueLength; ++slot) {
         const int song = snapshot.queue[static_cast<std::size_t>(slot)];
@@ -80,6 +85,11 @@ ResumeState ResumeKeeper::StateOf(const Snapshot& snapshot, double place, RunEnd
     }
     state.volumeBarHeight = snapshot.volumeBarHeight;
     state.balanceKnobTop = snapshot.balanceKnobTop;
+    for (const int song : engine_.RecentlyStarted()) {
+        if (song >= 1 && song <= catalogue.SongCount()) {
+            state.recent.push_back(catalogue.song(song).filePath);
+        }
+    }
     return state;
 }
 
@@ -116,7 +126,7 @@ void ResumeKeeper::End()
 // --- Coming back -----------------------------------------------------------------------------
 
 void RestoreSession(PlaybackEngine& engine, const ResumeState& state, const SongFileIdentifier& identify,
-                    std::ostream& diagnostics)
+                    std::ostream& diagnostics, std::int64_t nowSeconds)
 {
     Screen& screen = engine.GetScreen();
     screen("lautstaerke2").SetHeight(std::clamp(state.volumeBarHeight, 0, VolumeBarRange));
@@ -130,12 +140,22 @@ void RestoreSession(PlaybackEngine& engine, const ResumeState& state, const Song
 
     const SongCatalogue& catalogue = engine.GetLibrary().catalogue;
     std::unordered_map<std::string, int> byPath;
-    if (state.current || !state.queue.empty()) {
+    if (state.current || !state.queue.empty() || !state.recent.empty()) {
         byPath.reserve(catalogue.songs.size());
         for (int n = 1; n <= catalogue.SongCount(); ++n) {
             byPath.emplace(catalogue.song(n).filePath, n);
         }
     }
+    // Play on remembers what played before the restart. A song changed since is still the
+    // same song to a listener, so the path is enough, and no song is looked up on the disk.
+    std::vector<int> recent;
+    for (const std::string& path : state.recent) {
+        if (const auto known = byPath.find(path); known != byPath.end()) {
+            recent.push_back(known->second);
+        }
+    }
+    engine.RememberStarted(recent);
+
     // The song number of a kept song that is still the same file, or 0.
     const auto find = [&](const SongFileId& kept) {
         const auto known = byPath.find(kept.path);
@@ -150,30 +170,54 @@ void RestoreSession(PlaybackEngine& engine, const ResumeState& state, const Song
     };
 
     int current = state.current ? find(*state.current) : 0;
-    double place = state.placeSeconds;
+    PlaybackEngine::Comeback comeback{.keptPlace = state.placeSeconds};
+    bool passedOver = false;
+    if (current != 0 && state.end == RunEnd::Running) {
+        // A song that ends the jukebox at a fixed point would be carried on into the same
+        // end for ever: after a few restarts in it within a short time, the next song plays.
+        const std::int64_t since = nowSeconds - state.firstRestartSeconds;
+        const bool inARow = state.restarts > 0 && since >= 0 && since <= CrashLoopSeconds;
+        comeback.restarts = inARow ? std::min(state.restarts, CrashLoopRestarts - 1) + 1 : 1;
+        comeback.firstRestartSeconds = inARow ? state.firstRestartSeconds : nowSeconds;
+        if (comeback.restarts >= CrashLoopRestarts) {
+            diagnostics << "reduduz: " << state.current->path << " was playing at " << CrashLoopRestarts
+                        << " restarts within " << CrashLoopSeconds / 60
+                        << " minutes; the next song plays instead\n";
+            engine.NeverPickAgain(current);
+            current = 0;
+            passedOver = true;
+        }
+    }
     std::vector<int> queued;
     for (const SongFileId& kept : state.queue) {
         if (const int song = find(kept); song != 0 && static_cast<int>(queued.size()) < QueueSlots) {
             queued.push_back(song);
         }
     }
-    if (current == 0 && !queued.empty()) {
-        // The song that played is gone: the next one takes its place, from its start.
-        current = queued.front();
-        queued.erase(queued.begin());
-        place = 0;
+    for (const int song : queued) {
+        engine.CommitArriving(engine.ShowArriving(song, SongCaption(catalogue, song)));
+    }
+    if (current == 0 && passedOver) {
+        // With nothing queued, Play on picks the next song (when it is on).
+        (void)engine.QueueAutomaticPick();
+    }
+    std::string caption = current != 0 ? SongCaption(catalogue, current) : std::string();
+    if (current == 0 && engine.State().QueueLength > 0) {
+        // The song that played is gone or passed over: the next one takes its place, from
+        // its start.
+        current = engine.State().Queue[0];
+        caption = screen("playlist", 0).Caption();
+        engine.RemoveFromQueue(0);
+        comeback = {};
     }
     if (current == 0) {
         return;
-    }
-    for (const int song : queued) {
-        engine.CommitArriving(engine.ShowArriving(song, CaptionOf(catalogue, song)));
     }
     // Music nobody expects is worse than silence: only a run that did not end on purpose
     // plays on, and only when its song was playing.
     const auto how = state.end == RunEnd::Quit || state.paused ? PlaybackEngine::GoOn::Paused
                                                                  : PlaybackEngine::GoOn::Playing;
-    engine.Guarded([&] { engine.ContinueSong(current, CaptionOf(catalogue, current), place, how); });
+    engine.Guarded([&] { engine.ContinueSong(current, caption, comeback, how); });
 }
 
 void RestoreSessionFromFile(PlaybackEngine& engine, const std::filesystem::path& file, std::ostream& diagnostics)
@@ -193,7 +237,7 @@ void RestoreSessionFromFile(PlaybackEngine& engine, const std::filesystem::path&
                     << "); starting without it\n";
         return;
     }
-    RestoreSession(engine, *state, IdentifySongFile, diagnostics);
+    RestoreSession(engine, *state, IdentifySongFile, diagnostics, WallClockSeconds());
 }
 
 }  // namespace reduduz

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -51,6 +52,7 @@ private:
         bool playing = false;
         int volumeBarHeight = 0;
         int balanceKnobTop = 0;
+        int startedSongs = 0;  ///< a start changes what Play on remembers
         bool operator==(const Snapshot&) const = default;
     };
     [[nodiscard]] Snapshot Take() const;
@@ -65,14 +67,22 @@ private:
     double lastPlace_ = 0;
 };
 
+/// A song that was playing at this many restarts after runs that did not end on purpose,
+/// within CrashLoopSeconds of the first of them, is not carried on again.
+inline constexpr int CrashLoopRestarts = 3;
+inline constexpr std::int64_t CrashLoopSeconds = 5 * 60;
+
 /// Puts back what `state` kept of the songs that are still in the catalogue as the same,
 /// unchanged files (by `identify`): the current song at its place (a little earlier), the
-/// queue in order, the volume bar and the balance. After a run that did not end on purpose
-/// the song plays on; after one that did it waits paused. A song that is gone is left out
-/// with one line on `diagnostics`; when the current song is gone the first queued one that
-/// is there takes its place, from its start. The engine must be idle.
+/// queue in order, the volume bar, the balance and the songs Play on played last. After a
+/// run that did not end on purpose the song plays on; after one that did it waits paused. A
+/// song that is gone is left out with one line on `diagnostics`; when the current song is
+/// gone the first queued one that is there takes its place, from its start. So does it when
+/// the current song was carried on over CrashLoopRestarts restarts in a row (`nowSeconds`,
+/// since the epoch, tells how long since the first), with one line naming it; with nothing
+/// queued then, Play on picks a song. The engine must be idle.
 void RestoreSession(PlaybackEngine& engine, const ResumeState& state, const SongFileIdentifier& identify,
-                    std::ostream& diagnostics);
+                    std::ostream& diagnostics, std::int64_t nowSeconds);
 
 /// Reads the state file and restores it. No file: nothing happens; a file that cannot be read
 /// or is damaged is left out with one line on `diagnostics`.

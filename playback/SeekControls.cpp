@@ -76,6 +76,7 @@ void SeekControls::Seek(Phase phase, const MouseEvent& event)
             fill.SetWidth(static_cast<int>(std::lround(PositionBarRange / 100.0 * shown)));
         }
         player.setPosition(target);
+        engine_.PlaceMoved();
         const long remaining = static_cast<long>(wholeDuration) - static_cast<long>(std::floor(player.position()));
         screen("zaehler").SetCaption(engine_.ShowRemainingTime(remaining));
 

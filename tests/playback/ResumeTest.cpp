@@ -70,12 +70,13 @@ protected:
 
     void Restore(const ResumeState& state)
     {
-        RestoreSession(engine, state, [this](const std::string& path) { return Identify(path); }, diagnostics);
+        RestoreSession(engine, state, [this](const std::string& path) { return Identify(path); }, diagnostics, now);
     }
 
     std::set<std::string> gone;
     std::set<std::string> changed;
     std::ostringstream diagnostics;
+    std::int64_t now = 1765000000;  ///< the wall clock, in seconds since the epoch
 };
 
 TEST_F(ResumeTest, AfterACrashTheSongPlaysOnAtOnceWithItsQueueVolumeAndBalance)
@@ -290,6 +291,169 @@ TEST_F(ResumeKeeperTest, NothingIsHandedOnWhileASongChangeIsHalfDone)
     ASSERT_EQ(posted.size(), before + 1);
     EXPECT_EQ(posted.back().current->path, "/m/2.mp3");
     EXPECT_TRUE(posted.back().queue.empty());
+}
+
+// --- Restarts in a row -----------------------------------------------------------------------
+
+class RestartsTest : public ResumeTest {
+protected:
+    /// One run: the kept state comes back, the keeper hands on what changes during `ticks`
+    /// ticks, and the run is killed. Returns the last state handed on, as the disk keeps it.
+    ResumeState RunAndKill(const ResumeState& kept, int ticks)
+    {
+        Restore(kept);
+        std::vector<ResumeState> posted;
+        ResumeKeeper keeper(engine, [&posted](ResumeState s) { posted.push_back(std::move(s)); });
+        keeper.Start();
+        keeper.Check();
+        for (int i = 0; i < ticks; ++i) {
+            Tick();
+            keeper.Check();
+        }
+        ResumeState last = posted.empty() ? ResumeState{} : posted.back();
+        if (last.current) {
+            last.current = KeptPath(last.current->path);
+        }
+        for (auto& song : last.queue) {
+            song = KeptPath(song.path);
+        }
+        if (!engine.Idle()) {
+            engine.Active().stop();
+        }
+        StopAndEmpty();
+        return last;
+    }
+};
+
+TEST_F(RestartsTest, KillsInARowKeepThePlaceThatWasKept)
+{
+    // Each run is killed 1.5 s after its start, before the song is back at its kept place;
+    // the kills come minutes apart, as a flaky machine's do.
+    ResumeState kept = KeptState(3, 9.7, {4}, RunEnd::Running);
+    for (int kill = 1; kill <= 50; ++kill) {
+        now += 10 * 60;
+        kept = RunAndKill(kept, 15);
+        ASSERT_TRUE(kept.current.has_value()) << "kill " << kill;
+        ASSERT_EQ(kept.current->path, "/m/3.mp3") << "kill " << kill;
+        ASSERT_NEAR(kept.placeSeconds, 9.7, 1e-9) << "kill " << kill;
+    }
+    // Once the song has played back to it, its place moves on as usual.
+    now += 10 * 60;
+    kept = RunAndKill(kept, 80);
+    EXPECT_NEAR(kept.placeSeconds, 14.7, 0.15);
+}
+
+TEST_F(RestartsTest, TheThirdRestartInOneSongWithinFiveMinutesPlaysTheNextSong)
+{
+    const struct {
+        const char* what;
+        std::vector<std::int64_t> killsAfter;  ///< seconds from each start to the kill
+        bool queued;                          ///< a song waits in the queue
+        bool autoPlay;
+        int expected;  ///< the song playing after the last restart; 0: idle
+    } cases[] = {
+        {"three restarts in two minutes: the queued song", {60, 60}, true, false, 4},
+        {"two restarts: the song still comes back", {60}, true, false, 3},
+        {"the restarts spread over more than five minutes", {200, 200}, true, false, 3},
+        {"nothing queued, Play on on: a picked song", {60, 60}, false, true, -1},
+        {"nothing queued, Play on off: it rests", {60, 60}, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.autoPlay = c.autoPlay ? 1 : 0;
+        ShowList();
+        diagnostics.str("");
+        std::vector<int> queue;
+        if (c.queued) {
+            queue.push_back(4);
+        }
+        ResumeState kept = KeptState(3, 50.0, queue, RunEnd::Running);
+        for (const std::int64_t seconds : c.killsAfter) {
+            kept = RunAndKill(kept, 20);
+            now += seconds;
+        }
+        ASSERT_EQ(kept.current->path, "/m/3.mp3");
+        Restore(kept);
+        if (c.expected == 0) {
+            EXPECT_TRUE(engine.Idle());
+        } else if (c.expected > 0) {
+            EXPECT_EQ(state.CurrentSong, c.expected);
+        } else {
+            EXPECT_NE(state.CurrentSong, 3);
+            EXPECT_FALSE(engine.Idle());
+        }
+        const std::string said = diagnostics.str();
+        const bool passedOver = c.expected != 3;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), passedOver ? 1 : 0) << said;
+        if (passedOver) {
+            EXPECT_NE(said.find("/m/3.mp3"), std::string::npos) << said;
+            if (!engine.Idle()) {
+                EXPECT_DOUBLE_EQ(Active().position(), 0.0);
+                EXPECT_TRUE(Active().Playing());
+            }
+        }
+        ExpectConsistent();
+        if (!engine.Idle()) {
+            engine.Active().stop();
+        }
+        StopAndEmpty();
+        now += 3600;
+    }
+}
+
+TEST_F(RestartsTest, AQuitEndsTheCountOfRestarts)
+{
+    ResumeState kept = KeptState(3, 50.0, {4}, RunEnd::Running);
+    kept = RunAndKill(kept, 20);
+    kept = RunAndKill(kept, 20);
+    kept.end = RunEnd::Quit;  // the user quit, and the next runs crash again
+    kept = RunAndKill(kept, 0);
+    kept = RunAndKill(kept, 0);
+    Restore(kept);
+    EXPECT_EQ(state.CurrentSong, 3);
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
+// --- What Play on played ---------------------------------------------------------------------
+
+TEST_F(ResumeKeeperTest, PlayOnRemembersWhatPlayedAcrossARestart)
+{
+    settings.autoPlay = 1;
+    AddSongs(92, 3.0);  // songs 9 .. 100
+    ShowList();
+    keeper.Start();
+
+    // What the keeper hands on: the songs started, the oldest first.
+    ClickLine(0);
+    ClickLine(1);
+    TickUntil([&] { return state.CurrentSong == 2; });
+    keeper.Check();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back().recent, (std::vector<std::string>{"/m/1.mp3", "/m/2.mp3"}));
+}
+
+TEST_F(ResumeTest, AfterARestartPlayOnAvoidsTheSongsPlayedBeforeIt)
+{
+    settings.autoPlay = 1;
+    AddSongs(92, 3.0);  // songs 9 .. 100
+    ShowList();
+    // Songs 11 .. 50 played last, song 50 the last: a list of 100 avoids its last 50 starts,
+    // so none of them comes back within the next ten.
+    ResumeState kept = KeptState(50, 1.0, {}, RunEnd::Running);
+    for (int song = 11; song <= 50; ++song) {
+        kept.recent.push_back(library.catalogue.song(song).filePath);
+    }
+    kept.recent.push_back("/m/no longer there.mp3");
+    Restore(kept);
+    ASSERT_EQ(state.CurrentSong, 50);
+    for (int change = 0; change < 10; ++change) {
+        const int before = state.CurrentSong;
+        TickUntil([&] { return state.CurrentSong != before || engine.Idle(); }, 2100);
+        ASSERT_FALSE(engine.Idle());
+        EXPECT_TRUE(state.CurrentSong < 11 || state.CurrentSong > 50)
+            << "change " << change << ": song " << state.CurrentSong;
+    }
+    EXPECT_EQ(diagnostics.str(), "") << "a song played once that is gone is no news";
 }
 
 // --- The file at the start ----------------------------------------------------------------
