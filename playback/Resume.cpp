@@ -16,6 +16,9 @@ namespace reduduz {
 
 namespace {
 
+// The file keeps every song Play on avoids, so that a restart forgets none of them.
+static_assert(static_cast<std::size_t>(AutoPlay::RecentSongs) <= KeptRecentSongs);
+
 /// A paused song whose place moves (a seek) is handed on at once: nothing else moves it.
 constexpr double PausedPlaceStepSeconds = 0.5;
 
