@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "Mp3Fixtures.h"
 #include "SlowFiles.h"
+#include "audio/FileSource.h"
 #include "loudness/LoudnessCatalogue.h"
 #include "tests/settings/TestSupport.h"
 
@@ -20,6 +25,83 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testing::encodeTone;
 using testing::writeFile;
+
+// One chunk of decoding may refill the decoder's window of the song and the frame index's:
+// the file reads a measurement makes after a stop that it notices before its next chunk.
+constexpr int ReadsOfOneChunk = 2;
+// Only against a test that would hang: the measuring thread runs at idle priority, so on a busy
+// machine it may wait long for its turn.
+constexpr std::chrono::minutes GiveUpAfter{5};
+
+// The songs' files as they are, with the reads counted and the one numbered `holdAt` (from 1)
+// kept waiting until Release(): the stop is then asked while the measuring thread is inside
+// that read, and every read it begins afterwards is counted, whatever the machine's speed.
+class GatedFiles final : public audio::FileSource {
+public:
+    explicit GatedFiles(int holdAt = 0) : holdAt_(holdAt) {}
+
+    ssize_t readAt(int fd, void* data, std::size_t bytes, off_t offset, int flags) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            reader_ = gettid();
+            if (++reads_ == holdAt_ && !released_) {
+                held_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return released_; });
+            }
+        }
+        return FileSource::readAt(fd, data, bytes, offset, flags);
+    }
+
+    /// Reads begun so far.
+    [[nodiscard]] int Reads() const
+    {
+        const std::lock_guard lock(mutex_);
+        return reads_;
+    }
+    /// The thread of the latest read.
+    [[nodiscard]] pid_t Reader() const
+    {
+        const std::lock_guard lock(mutex_);
+        return reader_;
+    }
+    /// Waits until a read is kept waiting; false after GiveUpAfter.
+    [[nodiscard]] bool WaitUntilHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, GiveUpAfter, [this] { return held_; });
+    }
+    /// Lets the held read, and every later one, through.
+    void Release()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    const int holdAt_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int reads_ = 0;
+    pid_t reader_ = 0;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+/// Waits until the thread `tid` of this program has ended; false after GiveUpAfter.
+bool WaitUntilEnded(pid_t tid)
+{
+    const std::filesystem::path task = "/proc/self/task/" + std::to_string(tid);
+    const auto end = Clock::now() + GiveUpAfter;
+    while (std::filesystem::exists(task) && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !std::filesystem::exists(task);
+}
 
 class MeasuringThread : public ::testing::Test {
 protected:
@@ -93,20 +175,34 @@ TEST_F(MeasuringThread, KeepsItsWorkForTheNextRunAndMeasuresWhatChangedMeanwhile
 
 TEST_F(MeasuringThread, StopsWithinOneReadOfBeingAsked)
 {
-    const auto songs = Songs(2, 240.0);
-    // What measuring one whole song takes here, to compare the stop with.
-    LoudnessCatalogue timing(home.Path() / "timing.dat");
-    const auto start = Clock::now();
-    ASSERT_TRUE(timing.MeasureNow(songs[0]).has_value());
-    const auto wholeSong = Clock::now() - start;
+    const std::string song = Songs(1, 60.0).front();
+    // The reads measuring the whole song makes, counted on this thread: the stop comes halfway.
+    GatedFiles counted;
+    LoudnessCatalogue reference(home.Path() / "reference.dat", std::cerr, counted);
+    ASSERT_TRUE(reference.MeasureNow(song).has_value());
+    const int wholeSong = counted.Reads();
+    ASSERT_GE(wholeSong, 8) << "too few reads to tell a stop from the end of the song";
 
-    LoudnessCatalogue catalogue(cacheFile);
-    catalogue.Start({songs[1]});
-    std::this_thread::sleep_for(wholeSong / 4);
-    const auto stopAsked = Clock::now();
-    catalogue.Stop();
-    EXPECT_LT(Clock::now() - stopAsked, wholeSong / 4);
-    EXPECT_FALSE(catalogue.Known(songs[1]).has_value()) << "the song was cut off, not finished";
+    auto files = std::make_unique<GatedFiles>(wholeSong / 2);
+    auto catalogue = std::make_unique<LoudnessCatalogue>(cacheFile, std::cerr, *files);
+    catalogue->Start({song});
+    if (!files->WaitUntilHeld()) {
+        files->Release();
+        FAIL() << "the measuring thread never got halfway through the song";
+    }
+    // The thread waits inside a read, so it cannot end before this deadline: the stop is asked
+    // and the thread left to end on its own, with every read it begins from here counted.
+    ASSERT_FALSE(catalogue->Stop(Clock::now()));
+    const int readsAsked = files->Reads();
+    files->Release();
+    if (!WaitUntilEnded(files->Reader())) {
+        // Its thread still reads through both: they are left to it.
+        (void)catalogue.release();
+        (void)files.release();
+        FAIL() << "the measuring thread did not end";
+    }
+    EXPECT_LE(files->Reads() - readsAsked, ReadsOfOneChunk) << "read on after the stop, of " << wholeSong;
+    EXPECT_FALSE(catalogue->Known(song).has_value()) << "the song was cut off, not finished";
 }
 
 TEST_F(MeasuringThread, StorageThatStopsAnsweringDoesNotHoldUpTheEnd)
