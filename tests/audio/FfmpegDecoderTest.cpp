@@ -74,6 +74,8 @@ struct FormatCase {
     int outputRate;  ///< what the codec decodes to (Opus always 48 kHz)
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class Formats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(Formats, DecodeTheirExactSampleCountWithNothingAddedAtEitherEnd)
@@ -160,6 +162,8 @@ struct DamageCase {
     Codec codec;
     int rate;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedSongs : public ::testing::TestWithParam<DamageCase> {
 protected:

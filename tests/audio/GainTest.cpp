@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 namespace reduduz::audio {
 namespace {
 
@@ -11,6 +13,8 @@ struct GainCase {
     float left;
     float right;
 };
+
+void PrintTo(const GainCase& c, std::ostream* os) { *os << "volume " << c.volume << ", balance " << c.balance; }
 
 class ChannelGains : public ::testing::TestWithParam<GainCase> {};
 
@@ -34,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GainCase{0, 600, 0.50119F, 1.0F},
                       GainCase{-600, -4826, 0.50119F, 0.50119F * 0.0038637F},
                       GainCase{0, 4913, 0.0034954F, 1.0F},
-                      GainCase{-6000, 600, 0.0F, 0.0F}));
+                      GainCase{-6000, 600, 0.0F, 0.0F}),
+    testing::NamedAsPrinted{});
 
 }  // namespace
 }  // namespace reduduz::audio

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+
+#include "CaseNames.h"
 
 namespace reduduz::audio {
 namespace {
@@ -17,6 +20,8 @@ struct HeaderCase {
     int frameBytes;
     int samples;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class Headers : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -78,6 +83,13 @@ struct BoundCase {
     int extension;
 };
 
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]);
+    *os << "header " << hex << ", extension " << c.extension;
+}
+
 class Layer2Bounds : public ::testing::TestWithParam<BoundCase> {};
 
 // The stereo bound (extension + 1) * 4 is clamped to the sub-bands the frame codes.
@@ -93,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{{0xFF, 0xFD, 0x40, 0x10}, 1},    // bound 8 fits
                       BoundCase{{0xFF, 0xFD, 0x48, 0x70}, 2},    // 32 kHz, 64 kbit/s: 12 sub-bands
                       BoundCase{{0xFF, 0xFD, 0xB0, 0x70}, 3},    // 44.1 kHz, 192 kbit/s: 30 sub-bands
-                      BoundCase{{0xFF, 0xFD, 0x40, 0x30}, 3}));  // plain stereo: untouched
+                      BoundCase{{0xFF, 0xFD, 0x40, 0x30}, 3}),  // plain stereo: untouched
+    testing::NamedAsPrinted{});
 
 }  // namespace
 }  // namespace reduduz::audio

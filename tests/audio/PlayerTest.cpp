@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "CaseNames.h"
 #include "ManualRig.h"
 
 namespace reduduz::testing {
@@ -22,6 +23,8 @@ struct FrameFormat {
     int samplesPerFrame;
     int rate;
 };
+
+void PrintTo(const FrameFormat& c, std::ostream* os) { *os << c.name; }
 
 class SilentFormats : public ManualRig, public ::testing::WithParamInterface<FrameFormat> {};
 
@@ -66,6 +69,8 @@ struct ToneCase {
     bool vbr;
     int kbps;
 };
+
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
 
 class EncodedTones : public ManualRig, public ::testing::WithParamInterface<ToneCase> {};
 
@@ -142,7 +147,8 @@ TEST_P(Seeking, WhilePausedContinuesExactlyThere)
     EXPECT_LT(worst, 2e-3) << "one frame off would differ by up to 0.029";
 }
 
-INSTANTIATE_TEST_SUITE_P(SameAndOtherRate, Seeking, ::testing::Values(48000, 44100));
+INSTANTIATE_TEST_SUITE_P(SameAndOtherRate, Seeking, ::testing::Values(48000, 44100),
+                         testing::NamedAsPrinted{});
 
 TEST_F(PlayerFiles, StopRewindsAndTheEndHolds)
 {
@@ -250,6 +256,11 @@ struct GainCase {
     int songGain = 0;  ///< the even-loudness gain, below volume and balance
 };
 
+void PrintTo(const GainCase& c, std::ostream* os)
+{
+    *os << "volume " << c.volume << ", balance " << c.balance << ", song gain " << c.songGain;
+}
+
 class Gains : public ManualRig, public ::testing::WithParamInterface<GainCase> {};
 
 // The same stretch played at full volume and with the setting differs by exactly the
@@ -287,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(VolumeAndBalance, Gains,
                                            GainCase{0, 0, 1.995262, 1.995262, 600},
                                            GainCase{-600, 0, 0.251189, 0.251189, -600},
                                            GainCase{-600, 2000, 0.089125, 0.891251, 500},
-                                           GainCase{-6000, 0, 0.0, 0.0, 1200}));
+                                           GainCase{-6000, 0, 0.0, 0.0, 1200}),
+                         testing::NamedAsPrinted{});
 
 // A fade stepped every 100 ms, as the engine does, is spread over the ramp: between two
 // frames the gain never moves by more than the whole change over the ramp length.
@@ -364,6 +376,8 @@ struct BadFile {
     std::vector<std::uint8_t> bytes;
     bool create;
 };
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::uint8_t> repeatText(const std::string& text, int times)
 {

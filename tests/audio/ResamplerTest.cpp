@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "CaseNames.h"
+
 namespace reduduz::audio {
 namespace {
 
@@ -37,6 +39,8 @@ struct RatePair {
     int out;
 };
 
+void PrintTo(const RatePair& c, std::ostream* os) { *os << c.in << " to " << c.out << " Hz"; }
+
 class ResamplerRates : public ::testing::TestWithParam<RatePair> {};
 
 // Output frame k must carry the input's value at time k / outRate: same pitch, same level,
@@ -65,7 +69,8 @@ TEST_P(ResamplerRates, KeepsPitchLevelAndTiming)
 INSTANTIATE_TEST_SUITE_P(MpegRatesToDeviceRates, ResamplerRates,
                          ::testing::Values(RatePair{48000, 48000}, RatePair{44100, 48000}, RatePair{32000, 48000},
                                            RatePair{22050, 48000}, RatePair{8000, 48000}, RatePair{48000, 44100},
-                                           RatePair{32000, 44100}, RatePair{44100, 44100}));
+                                           RatePair{32000, 44100}, RatePair{44100, 44100}),
+                         testing::NamedAsPrinted{});
 
 TEST(Resampler, ResultDoesNotDependOnHowTheInputIsCut)
 {
@@ -113,6 +118,11 @@ struct Response {
     double high;
 };
 
+void PrintTo(const Response& c, std::ostream* os)
+{
+    *os << c.in << " to " << c.out << " Hz at " << c.frequency << " Hz";
+}
+
 class ResamplerResponse : public ::testing::TestWithParam<Response> {};
 
 // Flat through the audible band, and what does not fit the output rate is removed.
@@ -130,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Response{44100, 48000, 19000.0, -0.1, 0.1}, Response{44100, 48000, 20000.0, -0.1, 0.1},
                       Response{32000, 48000, 14000.0, -0.1, 0.1}, Response{48000, 44100, 20000.0, -0.1, 0.1},
                       // 23.5 kHz fits in 48 kHz but not in 44.1 kHz: it must not fold back.
-                      Response{48000, 44100, 23500.0, -999.0, -100.0}));
+                      Response{48000, 44100, 23500.0, -999.0, -100.0}),
+    testing::NamedAsPrinted{});
 
 }  // namespace
 }  // namespace reduduz::audio

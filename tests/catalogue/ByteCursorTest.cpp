@@ -36,6 +36,8 @@ struct ShortCase {
     std::uint64_t size;       ///< bytes the read asks for
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
 class ByteCursorShortReads : public ::testing::TestWithParam<ShortCase> {};
 
 // Whatever the size asked for, even one that wraps when added to the position, a read beyond

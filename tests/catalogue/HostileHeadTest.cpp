@@ -88,6 +88,8 @@ struct FileCase {
     std::uint64_t sparseLength = 0;  ///< the file then made this long with a hole, when not 0
 };
 
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 void WriteCase(const FileCase& c, const std::string& path)
 {
     testing::WriteBytes(path, c.bytes);

@@ -81,6 +81,8 @@ struct PlayedCase {
     std::vector<std::string> encode;  ///< ffmpeg's arguments after the tone's input
 };
 
+void PrintTo(const PlayedCase& c, std::ostream* os) { *os << c.name; }
+
 class PlayedFormats : public ::testing::TestWithParam<PlayedCase> {};
 
 // Listed with their title and length, and the player really decodes them.
@@ -194,6 +196,8 @@ struct SpoiledCase {
     testing::Codec codec;
     void (*spoil)(Bytes& file);
 };
+
+void PrintTo(const SpoiledCase& c, std::ostream* os) { *os << c.name; }
 
 class SpoiledSongs : public ::testing::TestWithParam<SpoiledCase> {};
 

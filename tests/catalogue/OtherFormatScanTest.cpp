@@ -121,6 +121,8 @@ struct ProblemCase {
     std::size_t garbageFrom;  ///< random bytes from here on; 0 for none
 };
 
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
 class OtherFormatProblems : public ::testing::TestWithParam<ProblemCase> {};
 
 TEST_P(OtherFormatProblems, GoToTheirList)

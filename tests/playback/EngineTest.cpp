@@ -1,5 +1,7 @@
 #include "tests/playback/PlaybackFixture.h"
 
+#include "CaseNames.h"
+
 #include "catalogue/Formats.h"
 #include "playback/FlyLabel.h"
 
@@ -182,6 +184,11 @@ struct CrossFadeCase {
     double lastPercent;      ///< p at the last step
 };
 
+void PrintTo(const CrossFadeCase& c, std::ostream* os)
+{
+    *os << "fading start " << c.fadingStart << ", length " << c.fadingLength;
+}
+
 class CrossFade : public PlaybackFixture, public ::testing::WithParamInterface<CrossFadeCase> {};
 
 TEST_P(CrossFade, StartsAtFadingStartAndEndsByItsRule)
@@ -235,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, CrossFade,
                              // The old song is stopped at -4000 five seconds before its end.
                              CrossFadeCase{15, 10, 10, 0},
                              // The old song ends first, at p = 50.
-                             CrossFadeCase{5, 10, 5.3, 47}));
+                             CrossFadeCase{5, 10, 5.3, 47}),
+                         testing::NamedAsPrinted{});
 
 TEST_F(Engine, AutoFadingWithAnEmptyQueuePlaysToTheEndAndGoesIdle)
 {

@@ -2,6 +2,8 @@
 // quick-cancel bar, nothing playing, and the next song starts from there as from the start.
 #include "tests/playback/PlaybackFixture.h"
 
+#include "CaseNames.h"
+
 namespace reduduz::test {
 namespace {
 
@@ -155,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Way::LastSongEnds, Way::LastSongEndsWithAutoFading, Way::LastSongEndsPausedAfterASeekToItsEnd,
                       Way::LastSongEndsDuringAFadeOut, Way::LastSongEndsDuringAFadeIn,
                       Way::NewSongOfACrossFadeEndsFirst, Way::SkipWithAnEmptyQueue, Way::SkipWhilePaused,
-                      Way::FadeToNextWithAnEmptyQueue, Way::FailureWithAnEmptyQueue));
+                      Way::FadeToNextWithAnEmptyQueue, Way::FailureWithAnEmptyQueue),
+    testing::NamedAsPrinted{});
 
 }  // namespace
 }  // namespace reduduz::test

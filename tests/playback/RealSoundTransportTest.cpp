@@ -3,6 +3,7 @@
 // sent.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "tests/playback/RealSoundFixture.h"
 
 namespace reduduz::test {
@@ -72,7 +73,8 @@ TEST_P(RealSeek, SongPlaysOnFromTheTarget)
 INSTANTIATE_TEST_SUITE_P(MiddleAndGuard, RealSeek,
                          ::testing::Values(SeekRow{0, 2490, 10.0},    // half-way
                                            SeekRow{0, 747, 3.0},      // 15 %
-                                           SeekRow{1, 4980, 4.0}));   // the end guard: 20 - 16 s
+                                           SeekRow{1, 4980, 4.0}),    // the end guard: 20 - 16 s
+                         testing::NamedAsPrinted{});
 
 }  // namespace
 }  // namespace reduduz::test

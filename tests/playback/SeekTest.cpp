@@ -2,6 +2,8 @@
 // a user drags them.
 #include "tests/playback/PlaybackFixture.h"
 
+#include "CaseNames.h"
+
 namespace reduduz::test {
 namespace {
 
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeekRow{200.7, 1, 4632, 184.7, 4582, "0:16", "0:01"}, SeekRow{200.7, 1, 9000, 184.7, 4582, "0:16", "0:01"},
         SeekRow{200.7, 1, 4582, 184, 4582, "0:16", "0:01"}, SeekRow{200.7, 1, -10, 0, 0, "3:20", "3:05"},
         // A song shorter than the guard can only go back to its start.
-        SeekRow{12.0, 1, 2490, 0, 0, "0:12", "-1:57"}));
+        SeekRow{12.0, 1, 2490, 0, 0, "0:12", "-1:57"}),
+    testing::NamedAsPrinted{});
 
 TEST_F(SeekTest, PressPausesTheSongAndTheDragMovesIt)
 {
@@ -255,6 +258,8 @@ struct VolumeRow {
     int volume;
 };
 
+void PrintTo(const VolumeRow& c, std::ostream* os) { *os << "drag to " << c.y; }
+
 class VolumeBar : public SeekFixture, public ::testing::WithParamInterface<VolumeRow> {};
 
 TEST_P(VolumeBar, SetsTheHeightAndBothPlayers)
@@ -277,7 +282,8 @@ TEST_P(VolumeBar, SetsTheHeightAndBothPlayers)
 INSTANTIATE_TEST_SUITE_P(Heights, VolumeBar,
                          ::testing::Values(VolumeRow{-300, 0, 0}, VolumeRow{0, 0, 0}, VolumeRow{800, 800, -1964},
                                            VolumeRow{1000, 1000, -2454}, VolumeRow{2444, 2444, -5998},
-                                           VolumeRow{2445, 2445, -6000}, VolumeRow{4000, 2445, -6000}));
+                                           VolumeRow{2445, 2445, -6000}, VolumeRow{4000, 2445, -6000}),
+                         testing::NamedAsPrinted{});
 
 TEST_F(SeekTest, VolumeBarActsOnPressMoveAndReleaseButNotOnAHover)
 {
@@ -369,6 +375,11 @@ struct BalanceRow {
     int balance;
 };
 
+void PrintTo(const BalanceRow& c, std::ostream* os)
+{
+    *os << "press at " << c.pressY << ", drag to " << c.dragY;
+}
+
 class BalanceSlider : public SeekFixture, public ::testing::WithParamInterface<BalanceRow> {};
 
 TEST_P(BalanceSlider, KnobFollowsThePointerBetweenItsStops)
@@ -386,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Stops, BalanceSlider,
                          ::testing::Values(BalanceRow{6000, 5640, 5640, -4826}, BalanceRow{6000, 2000, 5640, -4826},
                                            BalanceRow{6000, 8010, 7880, 4913}, BalanceRow{6000, 12000, 7880, 4913},
                                            BalanceRow{7000, 6880, 6750, 0}, BalanceRow{6000, 7000, 6870, 522},
-                                           BalanceRow{7000, 6500, 6370, -1652}));
+                                           BalanceRow{7000, 6500, 6370, -1652}),
+                         testing::NamedAsPrinted{});
 
 TEST_F(SeekTest, BalanceMovesOnlyWithTheLeftButtonAloneButAnyPressMovesIt)
 {

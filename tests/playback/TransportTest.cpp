@@ -2,6 +2,8 @@
 // the fades, and with a player that fails under them.
 #include "tests/playback/PlaybackFixture.h"
 
+#include "CaseNames.h"
+
 namespace reduduz::test {
 namespace {
 
@@ -257,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 
         Row{From::CrossFading, 1, FadeToNext, Then::Nothing}, Row{From::CrossFading, 2, FadeToNext, Then::Nothing},
         Row{From::CrossFading, 1, FadeOut, Then::FadeOutStarts}, Row{From::CrossFading, 1, Pause, Then::Pauses},
-        Row{From::CrossFading, 2, Skip, Then::SwitchNow}, Row{From::CrossFading, 1, Skip, Then::IdleReset}));
+        Row{From::CrossFading, 2, Skip, Then::SwitchNow}, Row{From::CrossFading, 1, Skip, Then::IdleReset}),
+    testing::NamedAsPrinted{});
 
 // --- Fades and the cross-fade ------------------------------------------------------------
 
@@ -477,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{From::Running, 2, Skip, false, 3}, FailureRow{From::Paused, 0, Resume, true, 0},
                       FailureRow{From::Paused, 1, Resume, true, 2}, FailureRow{From::Paused, 0, FadeIn, true, 0},
                       FailureRow{From::Paused, 2, FadeToNext, false, 3},
-                      FailureRow{From::FadingIn, 1, Skip, false, 0}));
+                      FailureRow{From::FadingIn, 1, Skip, false, 0}),
+    testing::NamedAsPrinted{});
 
 }  // namespace
 }  // namespace reduduz::test

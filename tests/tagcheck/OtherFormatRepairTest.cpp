@@ -17,6 +17,8 @@ struct Case {
     bool id3v2InFront;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class OtherFormatRepair : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OtherFormatRepair, LeavesTheFileByteForByte)

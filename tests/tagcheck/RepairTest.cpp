@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "CaseNames.h"
 #include "tagcheck/Repair.h"
 #include "tests/tagcheck/RepairFixture.h"
 
@@ -31,6 +32,8 @@ struct TagCase {
     std::size_t tagBody;
 };
 
+void PrintTo(const TagCase& c, std::ostream* os) { *os << "tag body of " << c.tagBody << " bytes"; }
+
 class TagRepair : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(TagRepair, CutsTheTagAndKeepsTheRestByteForByte)
@@ -49,7 +52,8 @@ TEST_P(TagRepair, CutsTheTagAndKeepsTheRestByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(TagSizes, TagRepair,
                          ::testing::Values(TagCase{{0, 0, 2, 1}, 257}, TagCase{{0, 2, 0, 0}, 32'768},
-                                           TagCase{{1, 0, 0, 0}, 2'097'152}, TagCase{{0, 0, 0, 0}, 0}));
+                                           TagCase{{1, 0, 0, 0}, 2'097'152}, TagCase{{0, 0, 0, 0}, 0}),
+                         testing::NamedAsPrinted{});
 
 TEST(TagRepair, CopiesTheTailInChunksOfAHundredThousandBytes)
 {

@@ -51,6 +51,8 @@ struct Damage {
     Bytes front;
 };
 
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.what; }
+
 class RepairedSong : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(RepairedSong, IsAcceptedByTheScanAndPlaysToItsExactLength)
