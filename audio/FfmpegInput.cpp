@@ -17,9 +17,11 @@ namespace reduduz::audio {
 
 namespace {
 
-// libavformat's read size; a FLAC or Ogg page is smaller, and a bigger buffer only reads more
-// of the file before the song can start.
-constexpr int IoBufferBytes = 32 * 1024;
+// libavformat's read size. On a share that takes a few tenths of a second per read, each read
+// must bring well over that much sound: FLAC runs at up to about 100 KB a second, so 32 KB
+// reads could not even keep up. A read this big costs no more wait than a small one on such
+// storage, and little more before a song starts.
+constexpr int IoBufferBytes = 128 * 1024;
 
 }  // namespace
 

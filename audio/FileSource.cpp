@@ -18,6 +18,11 @@ ssize_t FileSource::readAt(int fd, void* data, std::size_t bytes, off_t offset, 
     return ::preadv2(fd, &part, 1, offset, flags);
 }
 
+std::chrono::steady_clock::time_point FileSource::now() const noexcept
+{
+    return std::chrono::steady_clock::now();
+}
+
 FileSource& SystemFiles() noexcept
 {
     static FileSource system;

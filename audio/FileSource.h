@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -17,6 +18,11 @@ namespace reduduz::audio {
 /// Thrown by a read that was asked to stop. Not a std::exception: the handlers that end a
 /// song on a read error must let it pass.
 struct ReadInterrupted {};
+
+/// Thrown by a call that returned after its decode thread was given up for storage that had
+/// stopped answering (see ReadWatch): only the top of that thread catches it, since nothing
+/// of the voice may be touched on the way out.
+struct ReadAbandoned {};
 
 class FileSource {
 public:
@@ -29,6 +35,8 @@ public:
     virtual int open(const std::string& path, int flags);
     /// As ::preadv2() of one buffer.
     virtual ssize_t readAt(int fd, void* data, std::size_t bytes, off_t offset, int flags);
+    /// The clock by which these calls are timed: the steady clock, or a test's own.
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point now() const noexcept;
 };
 
 /// The system's calls, without delay.

@@ -13,7 +13,7 @@ namespace reduduz::audio {
 
 namespace {
 
-constexpr std::size_t WindowBytes = 256 * 1024;
+constexpr std::int64_t WindowBytes = 256 * 1024;
 // Room made up front for the frames of a song of about a quarter of an hour; a longer one
 // grows the index as it is read. The file's size says nothing sure: a sparse file of
 // 200 GB would ask for gigabytes it never fills.
@@ -34,7 +34,7 @@ FrameIndex::FrameIndex(const SongFile& song)
       freeFormatBytes_(song.freeFormatBytes),
       announcedFrames_(song.encoder.frames),
       next_(song.audioStart),
-      window_(WindowBytes)
+      window_(static_cast<std::size_t>(WindowBytes))
 {
     if (song.format.kbps != 0 && song.format.bytes > 0) {
         const std::int64_t frames = (song.size - song.audioStart) / song.format.bytes + 16;
@@ -54,7 +54,7 @@ std::span<const std::uint8_t> FrameIndex::view(std::int64_t at)
     if (!covered) {
         windowFill_ = 0;  // a read that throws leaves nothing stale behind
         windowStart_ = at;
-        windowFill_ = song_.readAt(at, window_);
+        windowFill_ = song_.readAt(at, std::span(window_.data(), readBytes_));
     }
     const auto from = static_cast<std::size_t>(std::min<std::int64_t>(at - windowStart_, static_cast<std::int64_t>(windowFill_)));
     return std::span<const std::uint8_t>(window_.data() + from, windowFill_ - from);
@@ -96,6 +96,10 @@ bool FrameIndex::completesAnnouncedStream(std::span<const std::uint8_t> here, co
 
 bool FrameIndex::scan(std::int64_t bytes)
 {
+    // One read per step where the frames go on: on slow storage each read costs the same
+    // long wait, and a short step must not read the whole window.
+    readBytes_ = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(bytes + static_cast<std::int64_t>(RunCheckBytes), static_cast<std::int64_t>(2 * RunCheckBytes), WindowBytes));
     const std::int64_t stop = next_ + bytes;
     try {
         while (!complete_ && next_ < stop) {

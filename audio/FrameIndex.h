@@ -43,7 +43,8 @@ public:
     /// outlives the index.
     explicit FrameIndex(const SongFile& song);
 
-    /// Reads on through about `bytes` more of the file. Returns complete(). A read that is
+    /// Reads on through about `bytes` more of the file, in reads of about that size (at most
+    /// 256 KB). Returns complete(). A read that is
     /// interrupted (ReadInterrupted) leaves the index as it was before that read; a read
     /// error, or memory running out, completes it with the frames found so far.
     bool scan(std::int64_t bytes);
@@ -82,6 +83,7 @@ private:
     int reservoir_ = 0;          // main data bytes since the gap
 
     std::vector<std::uint8_t> window_;
+    std::size_t readBytes_ = 0;  // bytes of window_ a read fills, for the step under way
     std::int64_t windowStart_ = 0;
     std::size_t windowFill_ = 0;
 

@@ -23,6 +23,10 @@ inline constexpr int LoudestVolume = 0;
 /// At this volume and below an instance is silent.
 inline constexpr int SilentVolume = -6000;
 
+/// What duration() says of a song whose head has not been read yet: long enough that no
+/// caller takes it for ended or near its end. Not a length to show.
+inline constexpr double UnknownLengthSeconds = 24 * 3600.0;
+
 class Player {
 public:
     virtual ~Player();
@@ -30,7 +34,7 @@ public:
     /// Loads the file (stopping whatever played): position 0, paused. Returns at once, also
     /// on slow storage: the file may be opened and read later, off the calling thread, so a
     /// file that cannot be opened or holds no audio makes the next call that needs it throw
-    /// PlayerError. Until its head is read, duration() is a long provisional value.
+    /// PlayerError. Until its head is read, duration() is UnknownLengthSeconds.
     virtual void setFile(const std::string& path) = 0;
 
     /// Starts, or resumes from the position. Does nothing while playing or at the end of

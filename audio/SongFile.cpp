@@ -12,6 +12,7 @@
 
 #include "audio/FrameRun.h"
 #include "audio/Player.h"
+#include "audio/ReadWatch.h"
 #include "catalogue/EncoderHeader.h"
 #include "catalogue/Id3v2Text.h"
 
@@ -57,11 +58,23 @@ std::size_t SongFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        // A thread given up touches not even the interrupt flag: its voice may be gone.
+        if (watch != nullptr) {
+            watch->check();
+        }
         if (interrupt != nullptr && interrupt->load(std::memory_order_relaxed)) {
             throw ReadInterrupted{};
         }
+        if (watch != nullptr) {
+            watch->begin();
+        }
         const ssize_t got = source->readAt(file.get(), bytes.data() + done, bytes.size() - done,
                                            static_cast<off_t>(offset) + static_cast<off_t>(done), 0);
+        const int error = errno;
+        if (watch != nullptr) {
+            watch->end();
+        }
+        errno = error;
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -100,21 +113,34 @@ std::optional<EncoderInfo> ReadEncoderInfo(std::span<const std::uint8_t> frame) 
     return info;
 }
 
-SongFile SongFile::open(const std::string& path, FileSource& source)
+SongFile SongFile::open(const std::string& path, FileSource& source, ReadWatch* watch)
 {
     SongFile song;
     song.path = path;
     song.source = &source;
+    song.watch = watch;
+    // A share that stopped answering holds the open and the type's look-up as it holds a read.
+    if (watch != nullptr) {
+        watch->check();
+        watch->begin();
+    }
     // Non-blocking, so that opening a named pipe returns at once; the type is then read
     // from the open file itself, so nothing can be swapped in between.
     const int fd = source.open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        fail(path, std::strerror(errno));
+    int error = errno;
+    if (fd >= 0) {
+        song.file = FileHandle(fd);
     }
-    song.file = FileHandle(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        fail(path, std::strerror(errno));
+    const bool known = fd >= 0 && ::fstat(fd, &info) == 0;
+    if (fd >= 0 && !known) {
+        error = errno;
+    }
+    if (watch != nullptr) {
+        watch->end();
+    }
+    if (!known) {
+        fail(path, std::strerror(error));
     }
     if (!S_ISREG(info.st_mode)) {
         fail(path, "not a regular file");

@@ -37,6 +37,8 @@ private:
 };
 
 /// What the encoder's info frame (Xing/Info, with a LAME extension) says.
+class ReadWatch;
+
 struct EncoderInfo {
     std::int64_t frames = -1;  ///< audio frames of the whole stream, -1 when not given
     int delay = -1;            ///< encoder delay in samples, -1 when not given
@@ -49,8 +51,8 @@ struct EncoderInfo {
 struct SongFile {
     /// Opens `path` through `source` without blocking on its kind, so that a named pipe or
     /// a device cannot hang the caller. Throws PlayerError when it cannot be opened or is
-    /// no regular file.
-    static SongFile open(const std::string& path, FileSource& source = SystemFiles());
+    /// no regular file; with a `watch`, ReadAbandoned when its thread was given up meanwhile.
+    static SongFile open(const std::string& path, FileSource& source = SystemFiles(), ReadWatch* watch = nullptr);
 
     /// Reads the head: the fields below. Throws PlayerError when the file cannot be read or
     /// no run of MPEG audio frames begins near its start, ReadInterrupted when asked to stop.
@@ -58,13 +60,16 @@ struct SongFile {
 
     /// Reads `bytes.size()` bytes at `offset` (fewer at the end of the file); returns how
     /// many. Throws PlayerError on a read error, and ReadInterrupted, before reading, once
-    /// `interrupt` is set.
+    /// `interrupt` is set; with a `watch`, each read is timed by it, and ReadAbandoned is
+    /// thrown once the thread was given up.
     std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> bytes) const;
 
     std::string path;
     FileSource* source = &SystemFiles();
     /// Set by another thread when the work that reads should stop at its next read.
     const std::atomic<bool>* interrupt = nullptr;
+    /// The decode thread's watch over its calls, or none (tools, the loudness meter).
+    ReadWatch* watch = nullptr;
     FileHandle file;
     std::int64_t size = 0;
     MpegFrame format;               ///< the first audio frame: the stream keeps its kind

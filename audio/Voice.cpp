@@ -12,6 +12,14 @@
 
 namespace reduduz::audio {
 
+struct Voice::DecodeThread {
+    explicit DecodeThread(FileSource& files) : watch(files) {}
+    ReadWatch watch;
+    // What a thread left behind was working on: it may still be inside them.
+    std::unique_ptr<Decoder> leftDecoder;
+    std::unique_ptr<SongFile> leftOpening;
+};
+
 Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started, FileSource& files)
     : outputRate_(outputRate),
       rampFrames_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(outputRate * RampSeconds)))),
@@ -22,9 +30,44 @@ Voice::Voice(int outputRate, FeedMode mode, MixEpoch& epoch, Wake& started, File
       files_(files),
       decodeBuffer_(DecodeChunkFrames * 2)
 {
-    if (mode_ == FeedMode::Thread) {
-        decodeThread_ = std::thread([this] { decodeLoop(); });
+    startDecodeThread();
+}
+
+void Voice::startDecodeThread()
+{
+    thread_ = std::make_shared<DecodeThread>(files_);
+    watch_ = &thread_->watch;
+    sleeping_.store(0);
+    decodeEnded_.store(false);
+    if (mode_ != FeedMode::Thread) {
+        return;
     }
+    decodeThread_ = std::thread([this, self = thread_] {
+        try {
+            decodeLoop();
+        } catch (const ReadAbandoned&) {
+            // Left behind in a call to the storage: the voice has another thread now, and
+            // what this one worked on goes with `self`.
+        }
+    });
+}
+
+bool Voice::leaveDecodeThread(std::chrono::steady_clock::duration limit)
+{
+    if (mode_ != FeedMode::Thread || !thread_->watch.abandon(limit)) {
+        return false;
+    }
+    // The old thread is inside a call it leaves only by throwing ReadAbandoned, which touches
+    // nothing of the voice: its decode side is ours to hand over and start afresh.
+    thread_->leftDecoder = std::move(decoder_);
+    thread_->leftOpening = std::move(opening_);
+    seekPending_ = -1.0;
+    staged_.clear();
+    stagedAt_ = 0;
+    decoderDone_ = true;
+    decodeThread_.detach();
+    startDecodeThread();
+    return true;
 }
 
 Voice::~Voice()
@@ -59,14 +102,25 @@ bool Voice::finishClose(std::chrono::steady_clock::time_point deadline)
 
 // ---- Window thread ----------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* StalledText = "cannot play this file: its storage has not answered for 10 seconds";
+
+}  // namespace
+
 void Voice::requireFile() const
 {
     if (!loaded_) {
         throw PlayerError("no file is loaded on this player");
     }
-    const std::lock_guard lock(lengthMutex_);
-    if (length_.song == song_ && length_.failed) {
-        throw PlayerError(length_.why.empty() ? "cannot play this file: out of memory" : length_.why);
+    {
+        const std::lock_guard lock(lengthMutex_);
+        if (length_.song == song_ && length_.failed) {
+            throw PlayerError(length_.why.empty() ? "cannot play this file: out of memory" : length_.why);
+        }
+    }
+    if (thread_->watch.stalledFor() >= StalledReadLimit) {
+        throw PlayerError(StalledText);
     }
 }
 
@@ -78,6 +132,14 @@ void Voice::halt()
 
 void Voice::post(Request request)
 {
+    if (request.newSong) {
+        // The old file's read is of no more use, and the new file must not wait behind it.
+        leaveDecodeThread(LeaveBehindAfter);
+    } else if (leaveDecodeThread(StalledReadLimit)) {
+        // The song stays where its storage left it: it fails from now on.
+        const std::lock_guard lock(lengthMutex_);
+        length_ = Length{.song = song_, .failed = true, .why = StalledText};
+    }
     request.generation = ++generation_;
     request.pending = true;
     wanted_.store(request.generation, std::memory_order_relaxed);

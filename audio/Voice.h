@@ -10,9 +10,17 @@
 //   the next call that needs the file throw.
 // - The decode thread (FeedMode::Thread only) carries out requests, fills the ring, and
 //   meanwhile reads the rest of the file for its exact length; with nothing to do it
-//   sleeps on a Wake, woken by a request or by the mixer once the ring has room. A newer
+//   sleeps on a Wake, woken by a request or by the mixer once the ring runs low. A newer
 //   request, or the voice closing, cuts its work off before its next read, so slow storage
 //   delays neither the next request nor the end of the program by more than one read.
+// - Playing comes first on slow storage: the ring is refilled while it still holds enough
+//   sound to cover the slowest recent read and more (the mark follows the reads' times), and
+//   the length is read on only while the ring is full, in steps short enough that a refill
+//   after one still comes in time.
+// - Storage that stops answering: a read under way for StalledReadLimit makes every call
+//   that needs the file throw, so the engine moves on. The thread stuck in it is then left
+//   behind (ReadWatch) with the file it reads, and a new decode thread serves the voice: the
+//   next request is taken up at once, and closing never waits for such a thread.
 // - mixInto() runs on the output's real-time thread: it reads the ring and atomics only;
 //   no lock, no allocation, no I/O.
 // - In FeedMode::Inline there is no decode thread: the Player operations and feedFor() do
@@ -39,6 +47,7 @@
 #include "audio/FrameRing.h"
 #include "audio/MixEpoch.h"
 #include "audio/Player.h"
+#include "audio/ReadWatch.h"
 #include "audio/Wake.h"
 
 namespace reduduz::audio {
@@ -60,7 +69,13 @@ public:
 
     /// Until the decode thread has read the head of a new file, duration() says this: long
     /// enough that no caller takes the song for ended or near its end.
-    static constexpr double UnknownLengthSeconds = 24 * 3600.0;
+    static constexpr double UnknownLengthSeconds = reduduz::UnknownLengthSeconds;
+
+    /// A read (or open) of the storage that has not answered for this long fails the song.
+    static constexpr std::chrono::seconds StalledReadLimit{10};
+    /// A new file does not wait for a read of the old one that has taken this long already:
+    /// the thread in it is left behind.
+    static constexpr std::chrono::seconds LeaveBehindAfter{1};
 
     /// `started` is notified whenever the voice starts to play, for an output that sleeps
     /// while nothing sounds. Files are opened and read through `files`, which outlives the
@@ -112,16 +127,25 @@ private:
 
     // About 1.4 s at 48 kHz (512 KB): room for the decode thread to be late.
     static constexpr std::size_t RingFrames = 65536;
-    // The mixer wakes the decode thread once this much of the ring is free: each wake-up
-    // decodes about a second, and a late one still has a third of a second. A wake-up costs
-    // more than decoding a few thousand frames, so the decode thread wakes about once a
-    // second instead of six times.
-    static constexpr std::size_t RefillFrames = RingFrames * 3 / 4;
+    // The ring is refilled once it holds no more than the refill mark: at least this much (a
+    // quarter), so that on fast storage each wake-up decodes about a second - a wake-up costs
+    // more than decoding a few thousand frames.
+    static constexpr std::size_t MinRefillFrames = RingFrames / 4;
+    // On slow storage the mark is this many times the slowest recent read, plus the margin,
+    // and at most the ring less FullSlackFrames.
+    static constexpr double ReadMarkFactor = 1.5;
+    static constexpr double MarkMarginSeconds = 0.15;
+    // Each refill that read something weighs the slowest read before it by this much.
+    static constexpr double ReadMemory = 0.8;
+    static constexpr std::size_t FullSlackFrames = RingFrames / 8;
     // Frames decoded and resampled per step.
     static constexpr std::size_t DecodeChunkFrames = 4 * 1152;
-    // File bytes indexed per step while the decode thread has nothing else to do: one read,
-    // so that on slow storage the ring is not kept waiting for long.
+    // File bytes indexed per step of the length scan: one read at most, so that on slow
+    // storage the ring is not kept waiting for long. The steps begin at the least and grow
+    // while the storage answers quickly; one that takes longer than the ring can wait halves
+    // the next, and below the least the length is left to the song's end.
     static constexpr std::int64_t ScanStepBytes = 256 * 1024;
+    static constexpr std::int64_t MinScanStepBytes = 32 * 1024;
 
     // What the window thread asks the decode thread to do.
     struct Request {
@@ -142,8 +166,15 @@ private:
         std::string why;
     };
 
+    struct DecodeThread;
+
     void requireFile() const;
     void halt();
+    // Window thread: starts a decode thread with a watch of its own.
+    void startDecodeThread();
+    // Window thread: leaves the decode thread behind when it is inside a call that began at
+    // least `limit` ago, and starts a new one; true when it did.
+    bool leaveDecodeThread(std::chrono::steady_clock::duration limit);
     void seekTo(double seconds);
     void post(Request request);
     void publishGains();
@@ -157,6 +188,14 @@ private:
     bool workStep();
     [[nodiscard]] bool hasWork() noexcept;
     void feedChunk();
+    void fillRing();
+    void scanStep();
+    [[nodiscard]] bool needsRefill() const noexcept;
+    [[nodiscard]] bool ringFull() const noexcept;
+    [[nodiscard]] double scanBudgetSeconds() const noexcept;
+    [[nodiscard]] bool scanWanted() const noexcept;
+    // After calls that played a part in filling the ring: their slowest sets the mark.
+    void noteDecodeReads() noexcept;
     void flushStaged() noexcept;
     void publishLength();
     void publishShift();
@@ -193,6 +232,9 @@ private:
     std::atomic<bool> requested_{false};
     Wake work_;                        // a request came, or the ring has room
     std::atomic<bool> quit_{false};
+    // The decode thread and its watch; the thread keeps its own share of it, and what it
+    // was working on when it was left behind.
+    std::shared_ptr<DecodeThread> thread_;
     // The decode thread is about to wait on work_ (1) or not (0). Both sides change or read
     // it with read-modify-write operations only, see decodeLoop().
     std::atomic<std::uint32_t> sleeping_{0};
@@ -219,6 +261,10 @@ private:
     std::vector<float> staged_;        // resampled, not yet in the ring
     std::size_t stagedAt_ = 0;
     bool decoderDone_ = false;
+    ReadWatch* watch_ = nullptr;       // the thread's own, in thread_
+    double slowReadSeconds_ = 0.0;     // the slowest recent call of a refill, weighed by age
+    std::int64_t scanStepBytes_ = MinScanStepBytes;
+    bool scanPaused_ = false;          // the storage is too slow to scan this song while it plays
 
     // Shared with the mixer.
     std::atomic<State> state_{State::Halted};
@@ -226,6 +272,8 @@ private:
     std::atomic<std::uint32_t> ringHolds_{0};   // generation whose sound the ring holds
     std::atomic<bool> fed_{false};     // the last frame of the file is in the ring
     std::atomic<bool> ended_{false};   // ... and the mixer has taken it
+    // Frames at or below which the ring is refilled: the mixer wakes the decode thread there.
+    std::atomic<std::size_t> refillAt_{MinRefillFrames};
     std::atomic<std::int64_t> taken_{0};
     // Counts the jumps to another place in the sound (seek, stop, new file), so that the
     // mixer de-clicks one even when no pass saw the voice halted in between.

@@ -27,6 +27,8 @@ bool Voice::takeRequest()
         decoder_.reset();  // the old file closes first
         opening_.reset();
         decoderSong_ = request.songSerial;
+        scanStepBytes_ = MinScanStepBytes;
+        scanPaused_ = false;
         try {
             opening_ = std::make_unique<SongFile>();
             opening_->path = std::move(request.path);
@@ -54,7 +56,7 @@ void Voice::prepare()
     try {
         if (opening_) {
             if (opening_->file.get() < 0) {
-                *opening_ = SongFile::open(opening_->path, files_);
+                *opening_ = SongFile::open(opening_->path, files_, watch_);
                 opening_->interrupt = &requested_;
             }
             decoder_ = OpenDecoder(*opening_);
@@ -181,6 +183,81 @@ void Voice::feedChunk()
     }
 }
 
+bool Voice::needsRefill() const noexcept
+{
+    return !fed_.load(std::memory_order_relaxed) &&
+           RingFrames - ring_.freeFrames() <= refillAt_.load(std::memory_order_relaxed);
+}
+
+bool Voice::ringFull() const noexcept
+{
+    // Full as far as it gets: the sound decoded last does not fit into it.
+    return fed_.load(std::memory_order_relaxed) ||
+           (stagedAt_ < staged_.size() && ring_.freeFrames() * 2 < staged_.size() - stagedAt_);
+}
+
+double Voice::scanBudgetSeconds() const noexcept
+{
+    // A step begins with the ring full; what it leaves must still cover the slowest read of
+    // the refill that may follow at once.
+    const double full = static_cast<double>(RingFrames - FullSlackFrames) / outputRate_;
+    return full - slowReadSeconds_ - MarkMarginSeconds;
+}
+
+bool Voice::scanWanted() const noexcept
+{
+    // No step is shorter than one read: on storage that slow the length waits for the end.
+    return decoder_ && !scanPaused_ && !decoder_->lengthKnown() && slowReadSeconds_ <= scanBudgetSeconds();
+}
+
+void Voice::noteDecodeReads() noexcept
+{
+    const double longest = std::chrono::duration<double>(watch_->takeLongest()).count();
+    if (longest <= 0.0) {
+        return;  // nothing was read: nothing new is known of the storage
+    }
+    slowReadSeconds_ = std::max(longest, slowReadSeconds_ * ReadMemory);
+    const double seconds = ReadMarkFactor * slowReadSeconds_ + MarkMarginSeconds;
+    const auto frames = static_cast<std::size_t>(std::min(seconds * outputRate_, static_cast<double>(RingFrames)));
+    refillAt_.store(std::clamp(frames, MinRefillFrames, RingFrames - FullSlackFrames), std::memory_order_relaxed);
+}
+
+void Voice::fillRing()
+{
+    // Fill the ring up, not just past the mark: decode on while all of it fits.
+    do {
+        feedChunk();
+    } while (!fed_.load(std::memory_order_relaxed) && stagedAt_ == staged_.size() && !requested_.load());
+    noteDecodeReads();
+}
+
+void Voice::scanStep()
+{
+    const auto began = files_.now();
+    try {
+        decoder_->scan(scanStepBytes_);
+    } catch (const ReadInterrupted&) {
+        static_cast<void>(watch_->takeLongest());
+        return;
+    } catch (const std::exception&) {
+    }
+    const double took = std::chrono::duration<double>(files_.now() - began).count();
+    static_cast<void>(watch_->takeLongest());  // the scan's reads are not the refill's
+    publishLength();
+    // A step twice as long (on storage that answers by the byte) must fit too before the
+    // steps grow.
+    const double budget = scanBudgetSeconds();
+    if (took > budget) {
+        if (scanStepBytes_ <= MinScanStepBytes) {
+            scanPaused_ = true;  // the length is then known at the end of the song
+        } else {
+            scanStepBytes_ /= 2;
+        }
+    } else if (2 * took <= budget && scanStepBytes_ < ScanStepBytes) {
+        scanStepBytes_ *= 2;
+    }
+}
+
 bool Voice::workStep()
 {
     if (takeRequest()) {
@@ -188,26 +265,19 @@ bool Voice::workStep()
     }
     if (preparing()) {
         prepare();
+        noteDecodeReads();
         return true;
     }
     if (!decoder_) {
         return false;
     }
-    if (!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) {
-        // Fill the ring up, not just past the mark: decode on while all of it fits.
-        do {
-            feedChunk();
-        } while (!fed_.load(std::memory_order_relaxed) && stagedAt_ == staged_.size() && !requested_.load());
+    // Playing comes first: the length is read on only while the ring is full.
+    if (needsRefill() || (scanWanted() && !ringFull())) {
+        fillRing();
         return true;
     }
-    if (!decoder_->lengthKnown()) {
-        try {
-            decoder_->scan(ScanStepBytes);
-        } catch (const ReadInterrupted&) {
-            return true;
-        } catch (const std::exception&) {
-        }
-        publishLength();
+    if (scanWanted()) {
+        scanStep();
         return true;
     }
     return false;
@@ -218,8 +288,7 @@ bool Voice::hasWork() noexcept
     if (requested_.load() || preparing()) {
         return true;
     }
-    return decoder_ && ((!fed_.load(std::memory_order_relaxed) && ring_.freeFrames() >= RefillFrames) ||
-                        !decoder_->lengthKnown());
+    return decoder_ && (needsRefill() || scanWanted());
 }
 
 void Voice::decodeLoop()

@@ -127,8 +127,10 @@ bool Voice::mixInto(std::span<float> out) noexcept
     }
 
     if (running) {
-        // Wake the decode thread once the ring has room; see decodeLoop() for the order.
-        if (sleeping_.fetch_or(0, std::memory_order_acq_rel) != 0 && ring_.freeFrames() >= RefillFrames) {
+        // Wake the decode thread once the ring is down to its mark; see decodeLoop() for the
+        // order.
+        if (sleeping_.fetch_or(0, std::memory_order_acq_rel) != 0 &&
+            ring_.availableFrames() <= refillAt_.load(std::memory_order_relaxed)) {
             work_.notify();
         }
     }
