@@ -14,17 +14,19 @@ std::int64_t ReadWatch::now() const noexcept
 
 void ReadWatch::begin() noexcept
 {
-    since_.store(now(), std::memory_order_release);
+    began_ = now();
+    since_.store(began_, std::memory_order_release);
 }
 
 void ReadWatch::end()
 {
-    std::int64_t began = since_.load(std::memory_order_relaxed);
     const std::int64_t ended = now();
+    // From the mark this call set: the window thread may have replaced it with Abandoned.
+    std::int64_t began = began_;
     if (!since_.compare_exchange_strong(began, Idle, std::memory_order_acq_rel)) {
         throw ReadAbandoned{};
     }
-    longest_ = std::max(longest_, ended - began);
+    longest_ = std::max(longest_, ended - began_);
 }
 
 ReadWatch::Duration ReadWatch::takeLongest() noexcept

@@ -58,6 +58,7 @@ private:
     // Abandoned. Only a compare-exchange leaves a call, so the window thread gives up a
     // thread only while it is really inside one.
     std::atomic<std::int64_t> since_{Idle};
+    std::int64_t began_ = 0;    // decode thread only: when the call under way began
     std::int64_t longest_ = 0;  // decode thread only
 };
 

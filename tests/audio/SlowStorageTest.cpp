@@ -207,6 +207,39 @@ TEST_F(SlowStorage, ClosingDoesNotWaitForStorageThatStoppedAnswering)
     files.release();
 }
 
+// A read of a share that stopped answering: for 10 s the song waits, then every call that
+// needs it fails (the engine moves on); the thread stuck in the read is left behind, so the
+// next file plays at once on the same player, and closing does not wait for it.
+TEST_F(SlowStorage, ReadThatDoesNotAnswerFailsTheSongAndLeavesItsThreadBehind)
+{
+    // Outlives the test: the thread left behind uses it once released.
+    auto& files = *new SlowFiles;
+    TempDir local;
+    const std::string localSong = local.file("local.mp3");
+    writeFile(localSong, encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 2}));
+    auto system = std::make_unique<audio::AudioSystem>(std::make_unique<audio::NullOutput>(48000), files);
+    Player& p = system->player(0);
+    p.setFile(longSong());
+    p.play();
+    ASSERT_TRUE(eventually([&] { return p.position() > 0.1; }));
+    files.stopAnswering(longSong());
+    ASSERT_TRUE(eventually([&] { return files.waiting() == 1; })) << "the length scan reads on";
+
+    files.skip(9s);
+    EXPECT_NO_THROW((void)p.duration());
+    files.skip(1s);
+    EXPECT_THROW((void)p.position(), PlayerError);
+    p.stop();
+    EXPECT_THROW((void)p.duration(), PlayerError) << "the song stays failed";
+
+    p.setFile(localSong);
+    p.play();
+    EXPECT_TRUE(eventually([&] { return p.position() > 0.1; })) << "the next file waited for the dead read";
+    EXPECT_EQ(files.waiting(), 1);
+    system.reset();  // returns while the read still waits
+    files.release();
+}
+
 // ---- A file cut short while it plays ---------------------------------------------------
 
 using CutWhilePlaying = ManualRig;
