@@ -192,10 +192,15 @@ int main(int argc, char** argv)
     // Every way out of the event loop is an end on purpose ("Quit Zozadodo", the system ending
     // the jukebox, the end of a repair): the next start comes back paused.
     resumeKeeper.End();
-    // A song on a share that no longer answers can hold the writer's stat for ever.
-    static_cast<void>(resumeWriter.Finish(std::chrono::steady_clock::now() + audio::Mixer::CloseWaitLimit));
-    if (!loudness.Stop(std::chrono::steady_clock::now() + audio::Mixer::CloseWaitLimit)) {
+    // The threads that may wait on a share that stopped answering end together, within one
+    // limit: none of them holds up the end for longer (a song on such a share can hold the
+    // writer's stat, a decode thread's read or the loudness thread's for ever).
+    const auto deadline = std::chrono::steady_clock::now() + audio::Mixer::CloseWaitLimit;
+    sound->beginClose();
+    static_cast<void>(resumeWriter.Finish(deadline));
+    if (!loudness.Stop(deadline)) {
         static_cast<void>(loudnessOwner.release());
     }
+    sound->close(deadline);
     return code;
 }

@@ -31,6 +31,13 @@ AudioSystem::AudioSystem(std::unique_ptr<Output> output, FileSource& files)
     output_->start(mixer_);
 }
 
+void AudioSystem::close(std::chrono::steady_clock::time_point deadline) noexcept
+{
+    mixer_.beginClose();
+    output_->stop();
+    mixer_.close(deadline);
+}
+
 AudioSystem::~AudioSystem()
 {
     // The output must stop calling the mixer before the voices go; the decode threads stop

@@ -4,6 +4,7 @@
 // behind the players).
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <memory>
 
@@ -29,6 +30,13 @@ public:
     /// `player(0)` and `player(1)`; throws std::out_of_range for any other index.
     [[nodiscard]] Player& player(int index) { return mixer_.voice(index); }
     [[nodiscard]] int outputRate() const noexcept { return mixer_.rate(); }
+
+    /// The end of the program, in two halves so that other waits can overlap: beginClose()
+    /// asks the decode threads to stop reading; close() stops the output and waits for them
+    /// until `deadline` at most, whatever the storage does. The players must not be used
+    /// after close().
+    void beginClose() noexcept { mixer_.beginClose(); }
+    void close(std::chrono::steady_clock::time_point deadline) noexcept;
 
 private:
     std::unique_ptr<Output> output_;

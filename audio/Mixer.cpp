@@ -17,16 +17,22 @@ Mixer::Mixer(int outputRate, FeedMode mode, FileSource& files) : rate_(outputRat
 void Mixer::beginClose() noexcept
 {
     for (auto& voice : voices_) {
-        voice->beginClose();
+        if (voice) {
+            voice->beginClose();
+        }
     }
 }
 
 Mixer::~Mixer()
 {
+    close(std::chrono::steady_clock::now() + CloseWaitLimit);
+}
+
+void Mixer::close(std::chrono::steady_clock::time_point deadline) noexcept
+{
     beginClose();
-    const auto deadline = std::chrono::steady_clock::now() + CloseWaitLimit;
     for (auto& voice : voices_) {
-        if (!voice->finishClose(deadline)) {
+        if (voice && !voice->finishClose(deadline)) {
             // Its thread still waits for the storage and will touch the voice when the
             // answer comes: the voice stays, and goes with the program.
             static_cast<void>(voice.release());

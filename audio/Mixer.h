@@ -56,6 +56,10 @@ public:
     /// Window thread: asks the decode threads to end (the destructor waits for them), so
     /// that they stop reading while the output stops.
     void beginClose() noexcept;
+    /// Window thread, once the output has stopped: asks the decode threads to end and waits
+    /// for them until `deadline`; a voice whose thread is still inside a call to the storage
+    /// then goes with the program. No voice may be used afterwards.
+    void close(std::chrono::steady_clock::time_point deadline) noexcept;
 
     /// FeedMode::Inline: decodes what the next `frames` frames of mix() will take.
     void feedFor(std::size_t frames);

@@ -171,6 +171,15 @@ void PlaybackEngine::SwitchPlayer() noexcept
 
 // --- The displays ---------------------------------------------------------------------------
 
+double PlaybackEngine::ShownDuration(double duration) const
+{
+    const int song = state_.CurrentSong;
+    if (duration < UnknownLengthSeconds || song < 1 || song > library_.catalogue.SongCount()) {
+        return duration;
+    }
+    return library_.catalogue.song(song).lengthSeconds;
+}
+
 std::string PlaybackEngine::ShowRemainingTime(long seconds)
 {
     const long minutes = seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);

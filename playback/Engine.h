@@ -128,6 +128,10 @@ public:
     /// The idle screen with "0:00" in both time texts. The current song must have stopped
     /// already; the old song of a cross-fade stops here.
     void ResetToIdle();
+    /// The length of the current song to show, from the `duration` its player says: until the
+    /// player has read the song's head (a slow or dead share) that is UnknownLengthSeconds,
+    /// and the length the scan found stands in for it.
+    [[nodiscard]] double ShownDuration(double duration) const;
     /// Applies the font rule of `zaehler` for `seconds` remaining and returns their text.
     std::string ShowRemainingTime(long seconds);
     /// The play-list length for `seconds` left of the current song; the position bar counts

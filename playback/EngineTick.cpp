@@ -71,7 +71,7 @@ void PlaybackEngine::StepRemainingTime()
 {
     // One reading of each per tick: the counter, the bar and the play-list length agree.
     Player& player = Active();
-    const double duration = player.duration();
+    const double duration = ShownDuration(player.duration());
     const double position = player.position();
     const long remaining = WholeSeconds(duration) - WholeSeconds(position);
     const std::string text = ShowRemainingTime(remaining);

@@ -64,7 +64,7 @@ void SeekControls::Seek(Phase phase, const MouseEvent& event)
         const int x = std::clamp(event.x, 0, PositionBarRange);
         fill.SetWidth(x);
         const double percent = static_cast<double>(RoundHalfEven(x * 100.0 / PositionBarRange));
-        const double duration = player.duration();
+        const double duration = engine_.ShownDuration(player.duration());
         const double wholeDuration = std::floor(duration);
         double target = percent * wholeDuration / 100.0;
         const Settings& settings = engine_.GetLibrary().settings;

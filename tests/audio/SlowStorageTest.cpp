@@ -240,6 +240,23 @@ TEST_F(SlowStorage, ReadThatDoesNotAnswerFailsTheSongAndLeavesItsThreadBehind)
     files.release();
 }
 
+// The end of the program with both players in reads that do not answer: close() returns by
+// its deadline, the reads still waiting.
+TEST_F(SlowStorage, CloseEndsByItsDeadlineWhateverTheStorageDoes)
+{
+    static SlowFiles files;
+    auto system = std::make_unique<audio::AudioSystem>(std::make_unique<audio::NullOutput>(48000), files);
+    files.hold();
+    system->player(0).setFile(shortSong());
+    system->player(1).setFile(longSong());
+    ASSERT_TRUE(eventually([&] { return files.waiting() == 2; }));
+    system->beginClose();
+    system->close(std::chrono::steady_clock::now() + 100ms);
+    EXPECT_EQ(files.waiting(), 2);
+    system.reset();
+    files.release();
+}
+
 // ---- A file cut short while it plays ---------------------------------------------------
 
 using CutWhilePlaying = ManualRig;
