@@ -47,11 +47,12 @@ public:
     /// Output stops and the position returns to 0; the file stays loaded. May come again.
     virtual void stop() = 0;
 
-    /// Exact length of the loaded file in seconds. Throws PlayerError without a file.
+    /// Exact length of the loaded file in seconds. Throws PlayerError without a file, and
+    /// once the file can no longer be played (a storage that has not answered for 10 s).
     [[nodiscard]] virtual double duration() const = 0;
 
     /// Seconds played; equals duration() exactly once the file has played to its end.
-    /// Throws PlayerError without a file.
+    /// Throws PlayerError as duration() does.
     [[nodiscard]] virtual double position() const = 0;
 
     /// Moves the next play to `seconds` (clamped to 0 .. duration). Meant for a paused
