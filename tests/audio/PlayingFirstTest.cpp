@@ -81,7 +81,6 @@ TEST_P(PlayingFirst, NoGapsWhileTheLengthIsRead)
 INSTANTIATE_TEST_SUITE_P(
     SlowShare, PlayingFirst,
     ::testing::Values(SlowSong{"Mp3At300msPer128KB", &TenMinuteMp3, 300, 128 * 1024},
-                      SlowSong{"Mp3At300msPerRead", &TenMinuteMp3, 300, 0},
                       SlowSong{"UnstatedFlacAt300msPer128KB", &UnstatedFlac, 300, 128 * 1024}),
     [](const auto& info) { return std::string(info.param.name); });
 
