@@ -5,10 +5,12 @@
 // file for its exact length, and an output that keeps real time counts the runs of silence of
 // 10 ms or more after the first sound. The storages: none (the reference, same run), 0.3 s per
 // read, and 0.3 s per 128 KB asked for (as a FUSE share splits reads). The songs: an MP3 of a
-// plain stream (its length must be read through) and an Ogg Vorbis song (FFmpeg).
+// plain stream and a FLAC song whose header states no length (FFmpeg): the length of both
+// must be read through.
 //
 // Prints, per storage and song: the gaps, the seconds of silence in them and the seconds of
 // sound. The last line is "gaps N": all gaps on slow storage together (goal 0).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -61,13 +63,19 @@ int main(int argc, char** argv)
     const int seconds = argc == 2 ? std::max(1, std::atoi(argv[1])) : 60;
     t::TempDir dir;
     const std::string mp3 = dir.file("ten.mp3");
-    const std::string ogg = dir.file("ten.ogg");
+    const std::string flac = dir.file("ten.flac");
     // A plain stream without the encoder's info frame: 60 times the same 10 seconds.
     const std::vector<std::uint8_t> ten =
         t::encodeTone({.rate = 44100, .channels = 2, .frames = 44100 * 10, .frequency = 440.0, .amplitude = 0.3});
     t::writeFile(mp3, t::repeatedFrames(ten, 60));
-    t::MakeSong({.codec = t::Codec::Vorbis, .samples = 44100LL * 600, .noise = 0.05}, ogg);
-    std::printf("made a ten-minute MP3 and Ogg Vorbis song in %s; %d s of each per storage\n", dir.file("").c_str(), seconds);
+    const std::string made = dir.file("made.flac");
+    t::MakeSong({.codec = t::Codec::Flac, .samples = 44100LL * 600, .noise = 0.05}, made);
+    std::vector<std::uint8_t> bytes = t::FileBytes(made);
+    // STREAMINFO's total sample count (36 bits from byte 21 of the file) 0: not stated.
+    bytes[21] &= 0xF0;
+    std::fill(bytes.begin() + 22, bytes.begin() + 26, std::uint8_t{0});
+    t::WriteBytes(flac, bytes);
+    std::printf("made a ten-minute MP3 and FLAC song in %s; %d s of each per storage\n", dir.file("").c_str(), seconds);
 
     const std::vector<Storage> storages = {
         {"no delay (reference)", 0, 0},
@@ -76,14 +84,14 @@ int main(int argc, char** argv)
     };
     int slowGaps = 0;
     for (const Storage& storage : storages) {
-        for (const std::string& song : {mp3, ogg}) {
+        for (const std::string& song : {mp3, flac}) {
             // Outlives the run: a decode thread left in a read still uses it.
             auto* files = new t::SlowFiles;
             files->readMs = storage.readMs;
             files->readPieceBytes = storage.pieceBytes;
             const Figures f = play(*files, song, seconds);
-            std::printf("%-22s %-4s  gaps %3d  silent %6.2f s  sound %6.2f s\n", storage.name,
-                        song == mp3 ? "mp3" : "ogg", f.gaps, f.silentSeconds, f.playedSeconds);
+            std::printf("%-22s %-5s gaps %3d  silent %6.2f s  sound %6.2f s\n", storage.name,
+                        song == mp3 ? "mp3" : "flac", f.gaps, f.silentSeconds, f.playedSeconds);
             if (storage.readMs > 0) {
                 slowGaps += f.gaps;
             }
