@@ -7,7 +7,7 @@ for file in bin/reduduz bin/reduduz-scan bin/reduduz-demo libexec/reduduz/kiosk-
 done
 for file in share/reduduz/skin/background.png share/reduduz/skin/background@2x.png \
   share/applications/reduduz.desktop share/icons/hicolor/scalable/apps/reduduz.svg \
-  share/xsessions/reduduz-kiosk.desktop lib/systemd/user/reduduz.service \
+  share/xsessions/reduduz-kiosk.desktop lib/systemd/user/reduduz.service lib/systemd/user/reduduz-retry.service \
   share/man/man1/reduduz.1.gz share/man/man1/reduduz-scan.1.gz share/man/man1/reduduz-demo.1.gz \
   share/doc/reduduz/copyright share/doc/reduduz/changelog.gz; do
   [ -f "$root/$file" ] || fail "$file is not installed"
@@ -40,15 +40,16 @@ else
   skipped+=("desktop-file-validate is not installed")
 fi
 if command -v systemd-analyze >/dev/null; then
-  # verify wants the program the unit starts and the manual page it names, which lie in the
-  # staging folder: a copy of the unit that starts the staged program is checked there.
+  # verify wants the program a unit starts and the manual page it names, which lie in the
+  # staging folder: copies of the units that start the staged program are checked there.
   mkdir -p "$stage/verify" "$stage/run" && chmod 700 "$stage/run"
-  sed "s|^ExecStart=/usr/|ExecStart=$root/|" "$root/lib/systemd/user/reduduz.service" \
-    >"$stage/verify/reduduz.service"
-  out="$(XDG_RUNTIME_DIR="$stage/run" MANPATH="$root/share/man" \
-    systemd-analyze verify --user "$stage/verify/reduduz.service" 2>&1)" ||
-    { echo "$out" >&2; fail "systemd-analyze verify rejects the unit"; }
-  [ -z "$out" ] || { echo "$out" >&2; fail "systemd-analyze verify warns about the unit"; }
+  for unit in reduduz.service reduduz-retry.service; do
+    sed "s|^ExecStart=/usr/|ExecStart=$root/|" "$root/lib/systemd/user/$unit" >"$stage/verify/$unit"
+  done
+  out="$(cd "$stage/verify" && XDG_RUNTIME_DIR="$stage/run" MANPATH="$root/share/man" \
+    systemd-analyze verify --user reduduz.service reduduz-retry.service 2>&1)" ||
+    { echo "$out" >&2; fail "systemd-analyze verify rejects the units"; }
+  [ -z "$out" ] || { echo "$out" >&2; fail "systemd-analyze verify warns about the units"; }
 else
   skipped+=("systemd-analyze is not installed")
 fi
