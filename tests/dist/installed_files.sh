@@ -30,6 +30,14 @@ for page in reduduz reduduz-scan reduduz-demo; do
     grep -q "^$heading" <<<"$text" || fail "man $page has no $heading section"
   done
 done
+# The jukebox's own page names every file it keeps, every setting of its Options strip and
+# the kiosk session.
+text="$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$root/share/man/man1/reduduz.1.gz" 2>/dev/null)"
+for word in Reduduz.reg dirs.dat groups.dat resume.dat loudness.dat Resume Auto-Play Read-ID3v2 \
+  Even-Loudness Other-Formats "KIOSK SESSION" /usr/share/xsessions/reduduz-kiosk.desktop \
+  /usr/lib/systemd/user/reduduz.service /usr/lib/systemd/user/reduduz-retry.service; do
+  grep -qF -- "$word" <<<"$text" || fail "man reduduz does not name $word"
+done
 
 skipped=()
 if command -v desktop-file-validate >/dev/null; then
