@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: made by CPack from the build folder $1, it holds the installed files under
 # /usr, depends on the libraries its programs link and on what they load at run time (Qt's
-# platform plugins, the fonts of the skin), and lintian finds no error or warning in it.
+# platform plugins, the fonts of the skin), and lintian finds no error or warning in it, nor a
+# program built without hardening.
 set -euo pipefail
 build="$1"
 out="$(mktemp -d "${TMPDIR:-/tmp}/reduduz-package.XXXXXX")"
@@ -34,10 +35,16 @@ for package in libqt6widgets6 libmpg123-0 libsdl2-2.0-0 libsoxr0 libsodium23 lib
 done
 
 if command -v lintian >/dev/null; then
-  report="$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+  report="$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
   if grep -q '^[EW]:' <<<"$report"; then
     echo "$report" >&2
     fail "lintian reports errors or warnings"
+  fi
+  # The programs are built with Debian's hardening flags (fortify, stack protector, relro,
+  # -z now, PIE) unless the build was told not to be.
+  if grep -qx 'REDUDUZ_HARDENING:BOOL=ON' "$build/CMakeCache.txt" && grep -q 'hardening-' <<<"$report"; then
+    grep 'hardening-' <<<"$report" >&2
+    fail "lintian finds programs built without hardening"
   fi
 else
   echo "not checked: lintian is not installed"
