@@ -24,7 +24,8 @@ packages=(
   # loudgain is the reference the loudness benchmark is measured against (neither is run by the jukebox)
   ffmpeg loudgain
   # the Debian package (cmake --build build --target package) and its test, which checks it
-  # with lintian and the desktop entries with desktop-file-validate
+  # with lintian and the desktop entries with desktop-file-validate; dpkg-buildflags (of
+  # dpkg-dev) gives every build Debian's hardening flags
   dpkg-dev file lintian desktop-file-utils
   # print jobs go to CUPS queues through libcups, which says whether a queue took the job
   libcups2-dev
