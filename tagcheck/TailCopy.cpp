@@ -67,7 +67,9 @@ int CopyThrough(const OpenedFile& file, std::uint64_t start, const std::function
 
     // The old file's owner where we may set it (as root), and its permissions in any case.
     if (file.status.st_uid != ::geteuid() || file.status.st_gid != ::getegid()) {
-        (void)::fchown(repaired.Fd(), file.status.st_uid, file.status.st_gid);
+        // Only root may give a file away; for anyone else it stays theirs. (A (void) cast does
+        // not silence the unused-result warning of a fortified build.)
+        [[maybe_unused]] const int given = ::fchown(repaired.Fd(), file.status.st_uid, file.status.st_gid);
     }
     if (::fchmod(repaired.Fd(), file.status.st_mode & 07777) != 0) {
         return errno;

@@ -206,7 +206,7 @@ TEST_F(SongFiles, AKillWhileTheCacheIsWrittenLeavesTheOldOrTheNewFile)
             [&](int ready) {
                 LoudnessCatalogue catalogue(cacheFile);
                 catalogue.LoadNow();
-                (void)::write(ready, "x", 1);
+                [[maybe_unused]] const auto told = ::write(ready, "x", 1);
                 for (long n = 0;; ++n) {
                     // A new time for one song each turn: measured again, and the cache rewritten.
                     const std::string& song = songs[static_cast<std::size_t>(n) % songs.size()];
