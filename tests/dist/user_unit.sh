@@ -10,7 +10,9 @@
 manager=/lib/systemd/systemd
 [ -x "$manager" ] && command -v systemctl >/dev/null && command -v unshare >/dev/null ||
   { echo "skipped: no systemd to run a user manager"; exit 77; }
-if [ "$(id -u)" -eq 0 ]; then unshare=(unshare -m); else unshare=(unshare -r -m); fi
+# Mounts made inside never reach the machine's own mount table.
+unshare=(unshare --mount --propagation private)
+[ "$(id -u)" -eq 0 ] || unshare+=(--map-root-user)
 "${unshare[@]}" sh -c 'mount -t tmpfs tmpfs /run' 2>/dev/null ||
   { echo "skipped: no mount namespace can be made here"; exit 77; }
 
