@@ -35,25 +35,6 @@ constexpr int DecoderDelay = 529;
 
 }  // namespace
 
-FileHandle::~FileHandle()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 std::size_t SongFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) const
 {
     std::size_t done = 0;
@@ -68,7 +49,7 @@ std::size_t SongFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes)
         if (watch != nullptr) {
             watch->begin();
         }
-        const ssize_t got = source->readAt(file.get(), bytes.data() + done, bytes.size() - done,
+        const ssize_t got = source->readAt(file.Get(), bytes.data() + done, bytes.size() - done,
                                            static_cast<off_t>(offset) + static_cast<off_t>(done), 0);
         const int error = errno;
         if (watch != nullptr) {
@@ -129,7 +110,7 @@ SongFile SongFile::open(const std::string& path, FileSource& source, ReadWatch* 
     const int fd = source.open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     int error = errno;
     if (fd >= 0) {
-        song.file = FileHandle(fd);
+        song.file = FileDescriptor(fd);
     }
     struct stat info {};
     const bool known = fd >= 0 && ::fstat(fd, &info) == 0;

@@ -17,28 +17,13 @@
 
 #include "audio/FileSource.h"
 #include "audio/MpegFrame.h"
+#include "base/FileIo.h"
 
 namespace reduduz::audio {
 
-/// An open file descriptor, closed with the object.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) noexcept : fd_(fd) {}
-    ~FileHandle();
-    FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    [[nodiscard]] int get() const noexcept { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-/// What the encoder's info frame (Xing/Info, with a LAME extension) says.
 class ReadWatch;
 
+/// What the encoder's info frame (Xing/Info, with a LAME extension) says.
 struct EncoderInfo {
     std::int64_t frames = -1;  ///< audio frames of the whole stream, -1 when not given
     int delay = -1;            ///< encoder delay in samples, -1 when not given
@@ -70,7 +55,7 @@ struct SongFile {
     const std::atomic<bool>* interrupt = nullptr;
     /// The decode thread's watch over its calls, or none (tools, the loudness meter).
     ReadWatch* watch = nullptr;
-    FileHandle file;
+    FileDescriptor file;
     std::int64_t size = 0;
     MpegFrame format;               ///< the first audio frame: the stream keeps its kind
     int freeFormatBytes = 0;        ///< free format: the unpadded frame size, else 0

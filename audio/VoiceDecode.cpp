@@ -55,7 +55,7 @@ void Voice::prepare()
 {
     try {
         if (opening_) {
-            if (opening_->file.get() < 0) {
+            if (opening_->file.Get() < 0) {
                 *opening_ = SongFile::open(opening_->path, files_, watch_);
                 opening_->interrupt = &requested_;
             }

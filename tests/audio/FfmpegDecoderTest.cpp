@@ -235,7 +235,7 @@ TEST(FfmpegOpen, InterruptedKeepsTheFileOpenForTheNextTry)
     audio::SongFile song = audio::SongFile::open(path);
     song.interrupt = &stop;
     EXPECT_THROW((void)audio::FfmpegDecoder(song), audio::ReadInterrupted);
-    ASSERT_GE(song.file.get(), 0) << "the open file stays with the caller";
+    ASSERT_GE(song.file.Get(), 0) << "the open file stays with the caller";
     stop = false;
     const audio::FfmpegDecoder decoder(song);
     EXPECT_EQ(decoder.lengthFrames(), 4410);
