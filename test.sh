@@ -29,6 +29,10 @@ excluded=(
   # storage that stopped answering); its voice is still held when the test program ends, which
   # LeakSanitizer takes for a leak
   'SlowStorage\.ClosingDoesNotWaitForStorageThatStoppedAnswering'
+  # the same for a song whose read stops answering: its decode thread is left behind in the
+  # read, with its voice
+  'SlowStorage\.ReadThatDoesNotAnswerFailsTheSongAndLeavesItsThreadBehind'
+  'SlowStorage\.CloseEndsByItsDeadlineWhateverTheStorageDoes'
 )
 exclude_pattern=$(IFS='|'; echo "^(${excluded[*]})\$")
 for layer in "${sanitized_tests[@]}"; do

@@ -27,6 +27,8 @@ struct SlowSong {
     int pieceBytes;  // 0: readMs per read, whatever its size
 };
 
+void PrintTo(const SlowSong& c, std::ostream* os) { *os << c.name; }
+
 // A plain stream without the encoder's info frame: its length is known only once the whole
 // file has been read.
 std::string TenMinuteMp3(TempDir& dir)
@@ -63,8 +65,10 @@ TEST_P(PlayingFirst, NoGapsWhileTheLengthIsRead)
     const SlowSong& c = GetParam();
     TempDir dir;
     const std::string song = c.make(dir);
-    // Outlives the test: a decode thread left in a read still uses it.
-    auto* files = new SlowFiles;
+    // Outlives the test: a decode thread left in a read still uses it. Kept where the leak
+    // check finds it, as it is kept on purpose.
+    static std::vector<std::unique_ptr<SlowFiles>>* const kept = new std::vector<std::unique_ptr<SlowFiles>>;
+    auto* files = kept->emplace_back(std::make_unique<SlowFiles>()).get();
     files->readMs = c.readMs;
     files->readPieceBytes = c.pieceBytes;
     auto output = std::make_unique<GapCountingOutput>(48000);
