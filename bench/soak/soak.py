@@ -285,7 +285,8 @@ class Soak:
         plain = targets()
         minutes = open(os.path.join(self.out, 'minutes.csv'), 'w', newline='', buffering=1)
         table = csv.writer(minutes)
-        table.writerow(['minute', 'elapsed_s', 'rss_kb', 'fds', 'threads', 'cpu_s', 'songs_started', 'load1'])
+        table.writerow(['minute', 'elapsed_s', 'rss_kb', 'fds', 'threads', 'cpu_s', 'songs_started', 'load1',
+                        'silent_zero_s', 'silent_missing_s'])
         clicks = open(os.path.join(self.out, 'clicks.txt'), 'w', buffering=1)
         songs = open(os.path.join(self.out, 'songs.txt'), 'w', buffering=1)
         self.songs_started, last_current, last_write, self.longest_quiet_file = 0, None, None, 0.0
@@ -324,8 +325,13 @@ class Soak:
                 p = self.proc()
                 if p:
                     load = open('/proc/loadavg').read().split()[0]
+                    try:
+                        stats = dict(l.split() for l in open(os.path.join(self.out, 'silence-stats.txt')))
+                    except (OSError, ValueError):
+                        stats = {}
                     table.writerow([minute, round(now - self.started), p['rss_kb'], p['fds'], p['threads'],
-                                    round(p['cpu_s'], 1), self.songs_started, load])
+                                    round(p['cpu_s'], 1), self.songs_started, load, stats.get('zero_s', ''),
+                                    stats.get('missing_s', '')])
                     self.log('minute %d: RSS %.1f MB, %d fds, %d threads, state %s, CPU %.0f s, %d songs, load %s'
                              % (minute, p['rss_kb'] / 1024, p['fds'], p['threads'], p['state'], p['cpu_s'],
                                 self.songs_started, load))
