@@ -24,7 +24,10 @@ What it does:
   (and nothing in its corner): song lines, letters, the page keys, the sort buttons, the
   genre and group buttons and names, queue lines (now and then dragging one out), skip, and
   the upper 60% of the volume scale (the lower part is nearly inaudible, which a guest
-  would hear as silence anyway);
+  would hear as silence anyway); a guest who picks one genre or group clicks "all songs"
+  3 to 10 s later, since Auto-Play picks only from the list shown;
+- when the room has been quiet for 5 s after the first song, keeps a screenshot and a copy
+  of resume.dat in shots/ (at most 40);
 - every minute writes the program's resident size (VmRSS), its open file descriptors and
   its threads to minutes.csv and the log;
 - counts the songs started from resume.dat (the program rewrites it at each song change
@@ -33,9 +36,11 @@ What it does:
 
 Reading the silent runs: each run is put in one class by what happened just before it:
 `before first song` (nothing was playing yet), `after skip` / `after song click` /
-`after queue drag` / `after volume click` (starts within 2.5 s after such a click: a skip
-may well cut a song with a short gap), and `unexplained` (the ones that matter: a room
-that went quiet with nobody touching anything). Missing (underrun) and zero (the program
+`after queue drag` / `after volume click` (starts between the moment xdotool was started
+for such a click and 2.5 s after it returned: a skip may well cut a song with a short gap),
+`one genre shown` (starts while the list showed one genre or group: Auto-Play may find
+nothing to pick there), and `unexplained` (the ones that matter: a room that went quiet
+with nobody touching anything). A run is counted whole in the class of its start. Missing (underrun) and zero (the program
 sent silence) milliseconds are shown apart. The program and Xvfb keep the nice value they
 are started with; this script and its clicks run at nice 10 so that the soak itself does
 not starve the sound.
