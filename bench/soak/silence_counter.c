@@ -5,12 +5,15 @@
  * wall clock's pace, 10 ms at a time, and writes every silent run of 10 ms or more to
  * OUT_RUNS, one line each:
  *
- *     START_MONOTONIC_S  LENGTH_MS  ZERO_MS  MISSING_MS
+ *     START_MONOTONIC_S  LENGTH_MS  ZERO_MS  MISSING_MS  LATE_MS
  *
  * A frame is silent when both its samples are below 2^-15 (what a 16-bit device plays as
  * zero) or when it had not arrived when the card needed it (an underrun: the program's
  * sound thread had nothing written yet, which is also how the program idles, since its
- * output sleeps while nothing plays). ZERO_MS and MISSING_MS tell the two apart.
+ * output sleeps while nothing plays). ZERO_MS and MISSING_MS tell the two apart. LATE_MS is
+ * how late this reader itself woke at worst during the run: the pipe holds PipeBytes (about
+ * 170 ms), so a missing run while the reader was later than that may be the machine's doing
+ * (it then reads the pipe empty while catching up), not the program's.
  * The reading sets the pace: SDL runs with SDL_DISKAUDIODELAY=0 and waits on the full pipe,
  * as it would on a device's buffer. OUT_STATS is rewritten every second with the totals.
  * Ends when the writer closes the FIFO (the program ended). Small and plain on purpose: it
@@ -25,7 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { Channels = 2, TickMs = 10, MinRunMs = 10 };
+enum { Channels = 2, TickMs = 10, MinRunMs = 10, PipeBytes = 65536 };
 
 static double now_s(void)
 {
@@ -35,19 +38,20 @@ static double now_s(void)
 }
 
 static long long frames_heard, frames_zero, frames_missing, runs_counted;
-static long long run_frames, run_zero, run_missing;
-static double run_start;
+static long long run_frames, run_zero, run_missing, late_ticks;
+static double run_start, run_late, tick_late, worst_late;
 static FILE *runs;
 
 static void end_run(int rate)
 {
     if (run_frames * 1000 >= (long long)MinRunMs * rate) {
-        fprintf(runs, "%.3f %.1f %.1f %.1f\n", run_start, run_frames * 1000.0 / rate, run_zero * 1000.0 / rate,
-                run_missing * 1000.0 / rate);
+        fprintf(runs, "%.3f %.1f %.1f %.1f %.1f\n", run_start, run_frames * 1000.0 / rate, run_zero * 1000.0 / rate,
+                run_missing * 1000.0 / rate, run_late * 1000.0);
         fflush(runs);
         runs_counted++;
     }
     run_frames = run_zero = run_missing = 0;
+    run_late = 0;
 }
 
 /* One frame slot at time `t`: heard (with its samples) or missing. */
@@ -71,6 +75,9 @@ static void slot(int rate, double t, const float *frame)
     if (run_frames == 0) {
         run_start = t;
     }
+    if (tick_late > run_late) {
+        run_late = tick_late;
+    }
     run_frames++;
     if (missing) {
         run_missing++;
@@ -89,8 +96,9 @@ static void write_stats(const char *path, int rate, int started)
     if (f == NULL) {
         return;
     }
-    fprintf(f, "started %d\nheard_s %.3f\nzero_s %.3f\nmissing_s %.3f\nruns %lld\n", started,
-            frames_heard / (double)rate, frames_zero / (double)rate, frames_missing / (double)rate, runs_counted);
+    fprintf(f, "started %d\nheard_s %.3f\nzero_s %.3f\nmissing_s %.3f\nruns %lld\nworst_late_ms %.1f\n"
+            "ticks_late_100ms %lld\n", started, frames_heard / (double)rate, frames_zero / (double)rate,
+            frames_missing / (double)rate, runs_counted, worst_late * 1000.0, late_ticks);
     fclose(f);
     rename(tmp, path);
 }
@@ -113,6 +121,9 @@ int main(int argc, char **argv)
         perror("silence_counter: open");
         return 2;
     }
+    /* The pipe is the card's buffer: a fixed size, so that the figures do not hang on the
+       system's default. */
+    fcntl(fd, F_SETPIPE_SZ, PipeBytes);
     const int tick_frames = rate * TickMs / 1000;
     const size_t tick_bytes = (size_t)tick_frames * Channels * sizeof(float);
     float *buffer = malloc(tick_bytes);
@@ -123,6 +134,13 @@ int main(int argc, char **argv)
         next += TickMs / 1000.0;
         struct timespec due = {(time_t)next, (long)((next - (double)(time_t)next) * 1e9)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, NULL) == EINTR) {
+        }
+        tick_late = now_s() - next;
+        if (started && tick_late > worst_late) {
+            worst_late = tick_late;
+        }
+        if (started && tick_late > 0.1) {
+            late_ticks++;
         }
         size_t got = held;
         int ended = 0;

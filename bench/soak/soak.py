@@ -38,17 +38,23 @@ Reading the silent runs: each run is put in one class by what happened just befo
 `before first song` (nothing was playing yet), `after skip` / `after song click` /
 `after queue drag` / `after volume click` (starts between the moment xdotool was started
 for such a click and 2.5 s after it returned: a skip may well cut a song with a short gap),
-`one genre shown` (starts while the list showed one genre or group: Auto-Play may find
-nothing to pick there), and `unexplained` (the ones that matter: a room that went quiet
-with nobody touching anything). A run is counted whole in the class of its start. Missing (underrun) and zero (the program
-sent silence) milliseconds are shown apart. The program and Xvfb keep the nice value they
-are started with; this script and its clicks run at nice 10 so that the soak itself does
-not starve the sound.
+`reader late` (missing frames while the counter itself woke more than 150 ms late: the
+machine's doing, not the program's), `one genre shown` (starts while the list showed one
+genre or group: Auto-Play may find nothing to pick there), and `unexplained` (the ones that
+matter: a room that went quiet with nobody touching anything). A run is counted whole in the
+class of its start. Missing (underrun) and zero (the program sent silence) milliseconds are
+shown apart. The program and Xvfb keep the nice value they are started with; the counter,
+standing for a sound card that a busy processor does not hold up, runs at nice -10 where that
+is allowed; this script and its clicks run at nice 10 so that the soak itself does not starve
+the sound.
 """
 import argparse, csv, os, random, signal, subprocess, sys, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 48000  # what the program asks SDL for; the disk driver gives it
+# The FIFO holds 64 KB, 170 ms of sound: a reader that woke later than this, less a margin,
+# may have emptied it while catching up, so its missing frames are not the program's.
+READER_HEADROOM_MS = 150
 
 
 def tw(twips):
@@ -212,8 +218,15 @@ class Soak:
         if os.path.exists(fifo):
             os.unlink(fifo)
         os.mkfifo(fifo)
+        # The counter stands for the sound card, which a busy processor does not delay: it runs
+        # at nice -10 where that is allowed (it needs little CPU), and says how late it woke.
+        def card_priority():
+            try:
+                os.nice(-10)
+            except OSError:
+                pass
         self.counter = self.spawn([counter, fifo, str(RATE), os.path.join(out, 'silence-runs.txt'),
-                                   os.path.join(out, 'silence-stats.txt')])
+                                   os.path.join(out, 'silence-stats.txt')], preexec_fn=card_priority)
 
         self.xvfb, self.display = self.start_xvfb()
         runtime = os.path.join(out, 'xdg-run')
@@ -494,9 +507,11 @@ def classify(runs_path, clicks_path, first_sound):
         if line.startswith('#'):
             notes.append(line.strip())
             continue
-        start, length, zero, missing = (float(v) for v in line.split())
+        start, length, zero, missing, late = (float(v) for v in line.split())
         if first_sound is None or start < first_sound:
             cls = 'before first song'
+        elif missing > 0 and late >= READER_HEADROOM_MS:
+            cls = 'reader late'
         else:
             near = [k for t0, t1, k in clicks if t0 - 0.2 <= start <= t1 + 2.5 and k in CAUSES]
             if near:
@@ -510,7 +525,7 @@ def classify(runs_path, clicks_path, first_sound):
         c['ms'] += length
         c['zero_ms'] += zero
         c['missing_ms'] += missing
-        c['list'].append((start, length, zero, missing))
+        c['list'].append((start, length, zero, missing, late))
     return classes, notes
 
 
@@ -546,10 +561,12 @@ def summary(soak):
         os.path.join(out, 'silence-stats.txt')) else {}
     lines.append('sound heard: %s s; silent frames in all: zero %s s, missing %s s' % (
         stats.get('heard_s', '?'), stats.get('zero_s', '?'), stats.get('missing_s', '?')))
+    lines.append('the reader (sound card) woke late by %s ms at worst, %s ticks later than 100 ms' % (
+        stats.get('worst_late_ms', '?'), stats.get('ticks_late_100ms', '?')))
     classes, notes = classify(os.path.join(out, 'silence-runs.txt'), os.path.join(out, 'clicks.txt'),
                               songs[0] if songs else None)
     lines.append('silent runs of 10 ms or more (a frame is silent below 2^-15, or missing when the card needs it):')
-    for cls in ['before first song', 'after skip', 'after song click', 'after queue drag', 'after volume click',
+    for cls in ['before first song', 'reader late', 'after skip', 'after song click', 'after queue drag', 'after volume click',
                 'one genre shown', 'unexplained']:
         c = classes.get(cls)
         if c:
@@ -559,8 +576,8 @@ def summary(soak):
         else:
             lines.append('  %-20s    0 runs' % cls)
     for r in classes.get('unexplained', {}).get('list', [])[:40]:
-        lines.append('    unexplained at +%.1f s: %.0f ms (zero %.0f, missing %.0f)' % (
-            r[0] - soak.started, r[1], r[2], r[3]))
+        lines.append('    unexplained at +%.1f s: %.0f ms (zero %.0f, missing %.0f; reader late %.0f ms)' % (
+            r[0] - soak.started, r[1], r[2], r[3], r[4]))
     lines.extend('  ' + n for n in notes)
     lines.append('resume.dat: longest time without a rewrite %.0f s' % soak.longest_quiet_file)
     known = ('running as root', 'SDL disk i/o audio driver', 'Writing to file [')
