@@ -33,6 +33,10 @@ excluded=(
   # read, with its voice
   'SlowStorage\.ReadThatDoesNotAnswerFailsTheSongAndLeavesItsThreadBehind'
   'SlowStorage\.CloseEndsByItsDeadlineWhateverTheStorageDoes'
+  # counts gaps in sound played in real time: under the sanitizers the decoder runs several
+  # times slower, so a gap there says how fast the checked build is, not that memory is misused
+  # (the plain run above keeps the count)
+  'SlowShare/PlayingFirst\.NoGapsWhileTheLengthIsRead/.*'
 )
 exclude_pattern=$(IFS='|'; echo "^(${excluded[*]})\$")
 for layer in "${sanitized_tests[@]}"; do
