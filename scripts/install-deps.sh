@@ -12,6 +12,8 @@ packages=(
   libicu-dev
   # even loudness: the EBU R128 meter
   libebur128-dev
+  # requests from guests' phones: an HTTP server library, and the QR code that joins them
+  libmicrohttpd-dev libqrencode-dev
   # FLAC, Ogg Vorbis, Opus and AAC songs are decoded by FFmpeg's libraries
   libavformat-dev libavcodec-dev libavutil-dev
   # tests and benchmarks
@@ -31,6 +33,8 @@ packages=(
   libcups2-dev
   # tests of printing on CUPS queues: a print server that the test starts, and a printer driver
   cups printer-driver-cups-pdf
+  # the phone page is tested in a real browser, driven against the program under a private X server
+  chromium chromium-driver python3-selenium xvfb xauth
   # fonts of the skin
   fonts-dejavu-core fonts-league-spartan fonts-open-sans fonts-dseg fonts-liberation2 fonts-roboto-unhinted
 )

@@ -37,6 +37,26 @@ struct Settings {
     /// `Other-Formats`: FLAC, Ogg Vorbis, Opus and MP4 (AAC) songs are listed too. New: an
     /// older key without it reads as 0.
     std::int16_t otherFormats = 0;
+
+    // Requests from guests' phones. New as well: an older key without them reads as the
+    // defaults here, as does a value out of its range.
+    /// `Phone-Requests`: the page for phones is served and the main screen shows how to join.
+    std::int32_t phoneRequests = 0;
+    /// `Phone-Port`: the TCP port of the page, 1 to 65535.
+    std::int32_t phonePort = 8080;
+    /// `Phone-Wait`: minutes one phone waits between two requests, 0 to 1440.
+    std::int32_t phoneWait = 10;
+    /// `Phone-Slots`: how many of the six queue places requests from phones may hold at once.
+    std::int32_t phoneSlots = 4;
+    /// `Phone-Repeat`: minutes in which a song that started or is queued cannot be requested
+    /// again, 0 to 1440.
+    std::int32_t phoneRepeat = 60;
+    /// `Phone-Address`: the name phones use to reach this PC (as a DNS name the bar's router
+    /// gives it); empty: its address on the network. Read without the terminating zero.
+    std::string phoneAddress;
+    /// `Phone-Any-Address`: phones from any address are answered, not only from the private,
+    /// link-local and loopback ones.
+    std::int32_t phoneAnyAddress = 0;
 };
 
 /// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).

@@ -14,10 +14,23 @@ namespace reduduz {
 
 namespace {
 
+/// A number of the newer values: one missing or out of its range reads as its default, so
+/// that an older key, or a value set by hand to something unusable, still works.
+struct BoundedNumber {
+    std::int32_t Settings::*field;
+    std::int32_t lowest;
+    std::int32_t highest;
+};
+
+/// A text of the newer values: read without the terminating zero.
+struct PlainText {
+    std::string Settings::*field;
+};
+
 /// A value of the settings key and the field of Settings that holds it: a text or a number.
 struct StoredSetting {
     const char* name;
-    std::variant<std::string Settings::*, std::int16_t Settings::*> field;
+    std::variant<std::string Settings::*, std::int16_t Settings::*, BoundedNumber, PlainText> field;
 };
 
 /// The values of the settings key in their read and write order; Version comes first.
@@ -38,6 +51,13 @@ constexpr StoredSetting kStoredSettings[] = {
     {"Resume", &Settings::resume},
     {"Even-Loudness", &Settings::evenLoudness},
     {"Other-Formats", &Settings::otherFormats},
+    {"Phone-Requests", BoundedNumber{&Settings::phoneRequests, 0, 1}},
+    {"Phone-Port", BoundedNumber{&Settings::phonePort, 1, 65535}},
+    {"Phone-Wait", BoundedNumber{&Settings::phoneWait, 0, 1440}},
+    {"Phone-Slots", BoundedNumber{&Settings::phoneSlots, 0, 6}},
+    {"Phone-Repeat", BoundedNumber{&Settings::phoneRepeat, 0, 1440}},
+    {"Phone-Address", PlainText{&Settings::phoneAddress}},
+    {"Phone-Any-Address", BoundedNumber{&Settings::phoneAnyAddress, 0, 1}},
 };
 static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 
@@ -56,23 +76,50 @@ bool WriteAll(const Settings& settings, const std::filesystem::path& store, Mess
     for (const auto& stored : kStoredSettings) {
         if (const auto* text = std::get_if<std::string Settings::*>(&stored.field)) {
             values.push_back({stored.name, settings.**text, kRegistryText});
+        } else if (const auto* number = std::get_if<std::int16_t Settings::*>(&stored.field)) {
+            values.push_back({stored.name, std::int32_t{settings.**number}, kRegistryNumber});
+        } else if (const auto* bounded = std::get_if<BoundedNumber>(&stored.field)) {
+            values.push_back({stored.name, settings.*bounded->field, kRegistryNumber});
         } else {
-            values.push_back({stored.name, std::int32_t{settings.*std::get<std::int16_t Settings::*>(stored.field)},
-                              kRegistryNumber});
+            values.push_back({stored.name, settings.*std::get<PlainText>(stored.field).field, kRegistryText});
         }
     }
     return WriteSettings(store, kSettingsKeyPath, values, Hive::LocalMachine, messages);
 }
 
-/// Reads every value after Version into its field; a missing number gives 0, a missing text "".
+/// The number a bounded value holds, or its default when it is missing or out of range.
+std::int32_t BoundedValue(const RegistryValue& value, std::int32_t lowest, std::int32_t highest,
+                          std::int32_t fallback) noexcept
+{
+    std::int32_t number = fallback;
+    if (const auto* stored = std::get_if<std::int32_t>(&value)) {
+        number = *stored;
+    } else if (std::holds_alternative<std::string>(value)) {
+        number = ValueAsSetting(value);
+    }
+    return number >= lowest && number <= highest ? number : fallback;
+}
+
+/// Reads every value after Version into its field; a missing number of the older values gives
+/// 0, a missing text "", a missing newer value its default.
 void ReadAllButVersion(Settings& settings, const std::filesystem::path& store)
 {
+    const Settings defaults;
     for (const auto& stored : std::span(kStoredSettings).subspan(1)) {
         const RegistryValue value = ReadSetting(store, kSettingsKeyPath, stored.name, Hive::LocalMachine);
         if (const auto* text = std::get_if<std::string Settings::*>(&stored.field)) {
             settings.**text = ValueAsText(value);
+        } else if (const auto* number = std::get_if<std::int16_t Settings::*>(&stored.field)) {
+            settings.**number = ValueAsSetting(value);
+        } else if (const auto* bounded = std::get_if<BoundedNumber>(&stored.field)) {
+            settings.*bounded->field =
+                BoundedValue(value, bounded->lowest, bounded->highest, defaults.*bounded->field);
         } else {
-            settings.*std::get<std::int16_t Settings::*>(stored.field) = ValueAsSetting(value);
+            std::string plain = ValueAsText(value);
+            while (!plain.empty() && plain.back() == '\0') {
+                plain.pop_back();
+            }
+            settings.*std::get<PlainText>(stored.field).field = plain;
         }
     }
 }

@@ -40,6 +40,13 @@ constexpr const char* kDefaultStore =
     "\"Resume\"=dword:00000000\r\n"
     "\"Even-Loudness\"=dword:00000000\r\n"
     "\"Other-Formats\"=dword:00000000\r\n"
+    "\"Phone-Requests\"=dword:00000000\r\n"
+    "\"Phone-Port\"=dword:00001f90\r\n"
+    "\"Phone-Wait\"=dword:0000000a\r\n"
+    "\"Phone-Slots\"=dword:00000004\r\n"
+    "\"Phone-Repeat\"=dword:0000003c\r\n"
+    "\"Phone-Address\"=\"\"\r\n"
+    "\"Phone-Any-Address\"=dword:00000000\r\n"
     "\r\n";
 
 long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -302,6 +309,13 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
     saved.resume = 1;
     saved.evenLoudness = 1;
     saved.otherFormats = 1;
+    saved.phoneRequests = 1;
+    saved.phonePort = 40000;
+    saved.phoneWait = 3;
+    saved.phoneSlots = 6;
+    saved.phoneRepeat = 0;
+    saved.phoneAddress = "jukebox.bar";
+    saved.phoneAnyAddress = 1;
     ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
     EXPECT_EQ(ReadBytes(location.registryFile),
               std::string(kStoreStart) +
@@ -311,16 +325,50 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
                   "\"Extended-Mode\"=dword:00000007\r\n\"Config-Password\"=dword:00000008\r\n"
                   "\"Config-Passstring\"=\"$argon2id$9\"\r\n\"Read-ID3v2\"=dword:00000001\r\n"
                   "\"Auto-Play\"=dword:00000001\r\n\"Resume\"=dword:00000001\r\n"
-                  "\"Even-Loudness\"=dword:00000001\r\n\"Other-Formats\"=dword:00000001\r\n\r\n");
+                  "\"Even-Loudness\"=dword:00000001\r\n\"Other-Formats\"=dword:00000001\r\n"
+                  "\"Phone-Requests\"=dword:00000001\r\n\"Phone-Port\"=dword:00009c40\r\n"
+                  "\"Phone-Wait\"=dword:00000003\r\n\"Phone-Slots\"=dword:00000006\r\n"
+                  "\"Phone-Repeat\"=dword:00000000\r\n\"Phone-Address\"=\"jukebox.bar\"\r\n"
+                  "\"Phone-Any-Address\"=dword:00000001\r\n\r\n");
 
     Settings loaded;
     ASSERT_EQ(Load(loaded), LoadResult::Loaded);
     const auto fields = [](const Settings& s) {
         return std::tuple(s.fading, s.fadingStart, s.fadingLength, s.inFadingLength, s.outFadingLength, s.cancel,
                           s.extendedMode, s.configPassword, s.configPassstring, s.readId3v2, s.autoPlay,
-                          s.resume, s.evenLoudness, s.otherFormats);
+                          s.resume, s.evenLoudness, s.otherFormats, s.phoneRequests, s.phonePort, s.phoneWait,
+                          s.phoneSlots, s.phoneRepeat, s.phoneAddress, s.phoneAnyAddress);
     };
     EXPECT_EQ(fields(loaded), fields(saved));
+}
+
+// The phone values came after the first keys were written: a key without them, or with a
+// value no one can use, reads as the defaults (the page on port 8080, ten minutes between two
+// requests of a phone), never as 0 - port 0, or no wait at all.
+TEST_F(SettingsFile, PhoneValuesMissingOrOutOfRangeReadAsTheirDefaults)
+{
+    struct Case {
+        const char* lines;
+        std::int32_t port, wait, slots, repeat;
+    };
+    const Case cases[] = {
+        {"", 8080, 10, 4, 60},
+        {"\"Phone-Port\"=dword:00000000\r\n\"Phone-Slots\"=dword:00000007\r\n", 8080, 10, 4, 60},
+        {"\"Phone-Port\"=dword:00010000\r\n\"Phone-Wait\"=dword:ffffffff\r\n", 8080, 10, 4, 60},
+        {"\"Phone-Port\"=dword:0000ffff\r\n\"Phone-Wait\"=dword:00000000\r\n\"Phone-Repeat\"=dword:000005a0\r\n",
+         65535, 0, 4, 1440},
+        {"\"Phone-Port\"=\"8081\"\r\n\"Phone-Slots\"=dword:00000000\r\n", 8081, 10, 0, 60},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(location.registryFile, std::string(kStoreStart) + "\"Version\"=\"1.0\"\r\n" + c.lines + "\r\n");
+        Settings loaded;
+        ASSERT_EQ(Load(loaded), LoadResult::Loaded) << c.lines;
+        EXPECT_EQ(std::tuple(loaded.phonePort, loaded.phoneWait, loaded.phoneSlots, loaded.phoneRepeat),
+                  std::tuple(c.port, c.wait, c.slots, c.repeat))
+            << c.lines;
+        EXPECT_EQ(loaded.phoneRequests, 0) << c.lines;
+        EXPECT_EQ(loaded.phoneAddress, "") << c.lines;
+    }
 }
 
 TEST(PasswordTerminator, OnlyTheTrailingZeroIsRemoved)
