@@ -116,6 +116,11 @@ int CompareNamesIgnoringCase(std::string_view a, std::string_view b)
     return Sign(Collate(ThreadCollators().caseless.get(), a, b));
 }
 
+int CompareBaseLetters(std::string_view a, std::string_view b)
+{
+    return Sign(Collate(ThreadCollators().letters.get(), a, b));
+}
+
 bool BeginsWithLetter(std::string_view text, char letter)
 {
     if (text.empty() || letter < 'A' || letter > 'Z')

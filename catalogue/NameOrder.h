@@ -25,6 +25,10 @@ void AppendNameSortKey(std::string_view text, std::string& key);
 /// CompareNames with case left out: names that differ only in case are equal.
 [[nodiscard]] int CompareNamesIgnoringCase(std::string_view a, std::string_view b);
 
+/// CompareNames at the first level alone: accents and case are left out as well ("Ä" equals
+/// "a", "ß" equals "ss").
+[[nodiscard]] int CompareBaseLetters(std::string_view a, std::string_view b);
+
 /// Whether `text` begins with the letter `letter` ('A' .. 'Z') or any accented or other form
 /// of it that sorts with it: "Ärzte" and "Æon" begin with A, "Øystein" with O, "Éric" with E.
 /// A text that begins with a digit, a space or any other character begins with no letter.
