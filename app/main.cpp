@@ -21,6 +21,7 @@
 #include "platform/QtTextMeasurer.h"
 #include "platform/SkinPictures.h"
 #include "platform/SkinView.h"
+#include "platform/StallMeter.h"
 #include "platform/SystemEnd.h"
 #include "playback/Playback.h"
 #include "playback/Resume.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
         // Root ignores file modes: the tag repair could rewrite songs their owners protected.
         std::cerr << "reduduz: running as root; start the jukebox as a normal user instead.\n";
     }
+
+    // For benchmarks: how late the window thread answers (off unless REDUDUZ_STALL_LOG is set).
+    const std::unique_ptr<StallMeter> stallMeter = StallMeter::FromEnvironment();
 
     // The program-wide data: filled by the start-up, read by the screen and the other windows.
     Library library;
