@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reduduz {
 
@@ -43,6 +45,21 @@ struct LabelRoom {
     friend bool operator==(const LabelRoom&, const LabelRoom&) = default;
 };
 
+/// A picture the program makes rather than the skin: a square of `columns` x `columns` cells,
+/// dark or light, that fills its element's rectangle (the QR code guests scan to join).
+struct CellPicture {
+    int columns = 0;
+    std::vector<std::uint8_t> dark;  ///< row by row, 1 for a dark cell
+    Rgb darkColour;
+    Rgb lightColour{255, 255, 255};
+
+    [[nodiscard]] bool Dark(int column, int row) const noexcept
+    {
+        return dark[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                    static_cast<std::size_t>(column)] != 0;
+    }
+};
+
 enum class ElementKind : std::uint8_t { Picture, Label };
 
 /// Mouse buttons, also used as bits of the held-buttons mask.
@@ -72,6 +89,8 @@ struct Element {
     LabelRoom room;                 ///< the label's room; see LabelRoom
     // Pictures: the skin picture's name, "alphabutton1_3" for `alphabutton1(3)`
     std::string picture;
+    /// A picture made by the program, drawn instead of a skin picture when set.
+    std::shared_ptr<const CellPicture> cells;
     // How a label draws its caption, worked out whenever it sizes itself: the text drawn (the
     // caption, or its head and an ellipsis when the caption is cut to its room) and the
     // horizontal scale it is drawn with, from 0.7 (condensed) to 1.

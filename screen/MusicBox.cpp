@@ -26,7 +26,8 @@ MusicBox::MusicBox(const TextMeasurer& measurer, EventPump& pump, Library& libra
       centerButton_(screen_, "center1", "center2", 0),
       library_(library),
       selection_(screen_, pfeilButtons_, library_, pump_),
-      filters_(screen_, alphaButtons_, genreButtons_, selection_, library_)
+      filters_(screen_, alphaButtons_, genreButtons_, selection_, library_),
+      join_(screen_)
 {
     screen_.OnWindowMove([this](const MouseEvent&) { ResetSongInfo(); });
     configButton_.SetAction([this](int) {

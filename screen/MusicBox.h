@@ -7,6 +7,7 @@
 #include "catalogue/Library.h"
 #include "screen/EventPump.h"
 #include "screen/FilterControls.h"
+#include "screen/JoinCode.h"
 #include "screen/PictureButtons.h"
 #include "screen/Screen.h"
 #include "screen/SelectionList.h"
@@ -30,6 +31,9 @@ public:
     [[nodiscard]] SelectionList& Selection() noexcept { return selection_; }
     /// The letter, sort, all-songs and mode buttons and the name labels.
     [[nodiscard]] FilterControls& Filters() noexcept { return filters_; }
+
+    /// The QR code and address guests join with.
+    [[nodiscard]] JoinCode& Join() noexcept { return join_; }
 
     [[nodiscard]] PictureButtons& ConfigButton() noexcept { return configButton_; }
     [[nodiscard]] PictureButtons& AlphaButtons() noexcept { return alphaButtons_; }
@@ -70,6 +74,7 @@ private:
     Library& library_;
     SelectionList selection_;
     FilterControls filters_;
+    JoinCode join_;
     std::function<void(bool)> activation_;
     std::function<void()> config_;
     bool activatedBefore_ = false;

@@ -163,6 +163,16 @@ ElementRef& ElementRef::SetPicture(std::string picture)
     return *this;
 }
 
+ElementRef& ElementRef::SetCells(std::shared_ptr<const CellPicture> cells)
+{
+    if (Get().cells != cells) {
+        const Screen::Before before = screen_->Begin(id_);
+        screen_->Mut(id_).cells = std::move(cells);
+        screen_->Commit(id_, before, false);
+    }
+    return *this;
+}
+
 ElementRef& ElementRef::SetRoom(LabelRoom room)
 {
     if (!(Get().room == room)) {

@@ -46,6 +46,8 @@ public:
     ElementRef& SetWidth(int width);
     ElementRef& SetHeight(int height);
     ElementRef& SetPicture(std::string picture);
+    /// Makes a picture element show cells made by the program (none: its skin picture again).
+    ElementRef& SetCells(std::shared_ptr<const CellPicture> cells);
     /// Sets the room a label keeps to; the label sizes itself to it.
     ElementRef& SetRoom(LabelRoom room);
 
