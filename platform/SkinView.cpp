@@ -242,6 +242,10 @@ void SkinView::PaintElement(QPainter& painter, ElementId id)
     if (box.isEmpty()) {
         return;
     }
+    if (e.cells) {
+        PaintCells(painter, e.rect, *e.cells);
+        return;
+    }
     const QPixmap& picture = pictures_.Get(e.picture, PictureRatio());
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
@@ -256,6 +260,29 @@ void SkinView::PaintElement(QPainter& painter, ElementId id)
         DrawPicture(painter, box.topLeft(), picture.deviceIndependentSize() * scale_.Factor(), picture);
     }
     painter.restore();
+}
+
+void SkinView::PaintCells(QPainter& painter, const TwipRect& rect, const CellPicture& cells) const
+{
+    if (cells.columns <= 0) {
+        return;
+    }
+    const auto colour = [](Rgb c) { return QColor(c.red, c.green, c.blue); };
+    painter.fillRect(scale_.ToWindow(rect), colour(cells.lightColour));
+    // Each cell's edges come from its twips, rounded as every edge of the screen is: the cells
+    // tile the square without gaps at any scale, sharp, none more than a pixel off the others.
+    const QColor dark = colour(cells.darkColour);
+    for (int row = 0; row < cells.columns; ++row) {
+        const int top = rect.top + rect.height * row / cells.columns;
+        const int bottom = rect.top + rect.height * (row + 1) / cells.columns;
+        for (int column = 0; column < cells.columns; ++column) {
+            if (cells.Dark(column, row)) {
+                const int left = rect.left + rect.width * column / cells.columns;
+                const int right = rect.left + rect.width * (column + 1) / cells.columns;
+                painter.fillRect(scale_.ToWindow({left, top, right - left, bottom - top}), dark);
+            }
+        }
+    }
 }
 
 bool SkinView::Touches(ElementId id, const QRect& area)

@@ -50,6 +50,8 @@ private:
     /// Draws `picture` from `at`, `size` window pixels large.
     void DrawPicture(QPainter& painter, QPoint at, QSizeF size, const QPixmap& picture) const;
     void PaintLabel(QPainter& painter, ElementId id, const QRect& box);
+    /// A picture made by the program, its cells spread over `rect`.
+    void PaintCells(QPainter& painter, const TwipRect& rect, const CellPicture& cells) const;
     /// Whether painting the element touches `area`: a picture's box, a label's background box
     /// and the pixels its glyphs may cover.
     [[nodiscard]] bool Touches(ElementId id, const QRect& area);
