@@ -3,10 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QTemporaryDir>
 
-#include "platform/CupsJobs.h"
+#include "platform/PrintDocument.h"
 
 #include "base/Utf8.h"
 
@@ -104,34 +102,8 @@ bool PrintFileList(QPrinter& printer, const std::vector<std::string>& paths)
 
 PrintOutcome PrintFileListOn(QPrinter& printer, const std::vector<std::string>& paths)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        return {PrintFileList(printer, paths), 0, {}};
-    }
-    // Qt's own path to CUPS drops the queue's answer, so a refused job would look printed: the
-    // pages go to a PDF file of the printer's page size, which we hand to the queue ourselves.
-    const QTemporaryDir folder;
-    if (!folder.isValid()) {
-        return {false, 0, "no temporary file can be made"};
-    }
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(folder.filePath(QStringLiteral("filelist.pdf")));
-    pdf.setPageLayout(printer.pageLayout());
-    if (!PrintFileList(pdf, paths)) {
-        return {false, 0, {}};
-    }
-    const CupsSubmission job = SubmitPdfToCups(printer.printerName().toStdString(),
-                                               pdf.outputFileName().toStdString(), kDocumentName.toStdString());
-    return {job.jobId > 0, job.jobId, job.error};
-}
-
-std::unique_ptr<QPrinter> DefaultPrinter()
-{
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        return nullptr;
-    }
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    return PrintDocumentOn(printer, kDocumentName,
+                           [&paths](QPrinter& pages) { return PrintFileList(pages, paths); });
 }
 
 }  // namespace reduduz
