@@ -16,6 +16,19 @@ JoinCode::JoinCode(Screen& screen) : screen_(screen)
     code.visible = false;
     code_ = screen_.Add(std::move(code)).Id();
 
+    // Added after the code, so that it lies behind it.
+    Element plate;
+    plate.name = JoinPlateName;
+    plate.kind = ElementKind::Picture;
+    plate.rect = {JoinCorner.left, JoinCorner.top, 0, 0};
+    plate.visible = false;
+    CellPicture colour;
+    colour.columns = 1;
+    colour.dark = {1};
+    colour.darkColour = JoinPlateColour;
+    plate.cells = std::make_shared<const CellPicture>(std::move(colour));
+    plate_ = screen_.Add(std::move(plate)).Id();
+
     Element label;
     label.name = JoinAddressName;
     label.kind = ElementKind::Label;
@@ -31,10 +44,12 @@ JoinCode::JoinCode(Screen& screen) : screen_(screen)
 void JoinCode::Show(std::string_view address)
 {
     ElementRef code(screen_, code_);
+    ElementRef plate(screen_, plate_);
     ElementRef label(screen_, label_);
     if (address.empty()) {
         address_.clear();
         code.SetVisible(false).SetCells(nullptr);
+        plate.SetVisible(false);
         label.SetVisible(false).SetCaption({});
         return;
     }
@@ -50,6 +65,7 @@ void JoinCode::Show(std::string_view address)
     const int module = picture && picture->columns > 0 ? room / picture->columns : 0;
     if (module < JoinSmallestModule) {
         code.SetVisible(false).SetCells(nullptr);
+        plate.SetVisible(false);
     } else {
         const int side = module * picture->columns;
         code.SetCells(std::make_shared<const CellPicture>(std::move(*picture)));
@@ -57,6 +73,11 @@ void JoinCode::Show(std::string_view address)
             .SetTop(bottom - label.Height() - JoinGap - side)
             .SetWidth(side)
             .SetHeight(side)
+            .SetVisible(true);
+        plate.SetLeft(JoinCorner.left)
+            .SetTop(JoinCorner.top)
+            .SetWidth(JoinCorner.width)
+            .SetHeight(bottom - label.Height() - JoinGap / 2 - JoinCorner.top)
             .SetVisible(true);
     }
     label.SetLeft(JoinCorner.left + std::max(GlyphOverhang, (JoinCorner.width - label.Width()) / 2))

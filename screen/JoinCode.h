@@ -1,6 +1,6 @@
 // How guests join from their phones: while requests from phones are on, the main screen's
 // bottom-right corner, where the skin has its logo and the layout nothing, shows the QR code of
-// the page's address with the address under it. Window thread only.
+// the page's address with the address under it, on a plate that hides the logo. Window thread only.
 #pragma once
 
 #include <string>
@@ -20,6 +20,9 @@ inline constexpr int JoinGap = 15;
 inline constexpr int JoinSmallestModule = 30;
 inline constexpr const char* JoinCodeName = "phonecode";
 inline constexpr const char* JoinAddressName = "phoneaddress";
+inline constexpr const char* JoinPlateName = "phoneplate";
+/// The plate the code lies on: the skin's background colour around the logo.
+inline constexpr Rgb JoinPlateColour{8, 7, 11};
 inline const Font JoinAddressFont{"Haettenschweiler", 11.25, true};
 inline constexpr Rgb JoinAddressColour{0, 187, 255};
 
@@ -38,6 +41,7 @@ public:
 private:
     Screen& screen_;
     ElementId code_;
+    ElementId plate_;
     ElementId label_;
     std::string address_;
 };

@@ -4,6 +4,7 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "screen/JoinCode.h"
@@ -24,6 +25,7 @@ protected:
     Screen& screen = box.GetScreen();
     const Element& Code() const { return screen.Get(JoinCodeName); }
     const Element& Address() const { return screen.Get(JoinAddressName); }
+    const Element& Plate() const { return screen.Get(JoinPlateName); }
 };
 
 bool Overlap(const TwipRect& a, const TwipRect& b)
@@ -55,12 +57,15 @@ TEST_F(JoinCodeTest, NothingIsShownWithoutAnAddress)
 {
     EXPECT_FALSE(Code().visible);
     EXPECT_FALSE(Address().visible);
+    EXPECT_FALSE(Plate().visible);
     box.Join().Show("http://192.168.1.20:8080/");
     EXPECT_TRUE(Code().visible);
     EXPECT_TRUE(Address().visible);
+    EXPECT_TRUE(Plate().visible);
     box.Join().Hide();
     EXPECT_FALSE(Code().visible);
     EXPECT_FALSE(Address().visible);
+    EXPECT_FALSE(Plate().visible);
     EXPECT_EQ(Code().cells, nullptr);
     EXPECT_EQ(box.Join().Address(), "");
 }
@@ -112,8 +117,18 @@ TEST_F(JoinCodeTest, StaysInTheLogoCornerClearOfTheLayoutAndBigEnoughToScan)
         address.height = std::min(address.height, DesignHeightTwips - address.top);
         EXPECT_TRUE(Inside(address, JoinCorner)) << c.address;
         EXPECT_GE(Address().rect.top, code.rect.top + code.rect.height) << c.address << ": under the code";
+        // The plate hides the logo behind the code, and not the address.
+        EXPECT_TRUE(Inside(code.rect, Plate().rect)) << c.address;
+        EXPECT_TRUE(Inside(Plate().rect, JoinCorner)) << c.address;
+        EXPECT_LE(Plate().rect.top + Plate().rect.height, Address().rect.top) << c.address;
+        const std::vector<ElementId> order = screen.PaintOrder();
+        const auto paintedAt = [&](const char* name) {
+            return std::find_if(order.begin(), order.end(),
+                                [&](ElementId id) { return screen.Get(id).name == name; }) - order.begin();
+        };
+        EXPECT_LT(paintedAt(JoinPlateName), paintedAt(JoinCodeName)) << "the plate lies behind the code";
         for (const Element& other : screen.Elements()) {
-            if (other.name == JoinCodeName || other.name == JoinAddressName) {
+            if (other.name == JoinCodeName || other.name == JoinAddressName || other.name == JoinPlateName) {
                 continue;
             }
             EXPECT_FALSE(Overlap(FurthestReach(other), JoinCorner)) << c.address << " and " << other.name;
@@ -131,6 +146,7 @@ TEST_F(JoinCodeTest, AnAddressTooLongToScanIsShownAsTextOnly)
     const std::string name = "http://" + std::string(300, 'j') + ".lan:8080/";
     box.Join().Show(name);
     EXPECT_FALSE(Code().visible);
+    EXPECT_FALSE(Plate().visible);
     EXPECT_TRUE(Address().visible);
     EXPECT_LE(Address().rect.width, JoinCorner.width);
 }
