@@ -153,6 +153,8 @@ int main(int argc, char** argv)
         }
         resumeKeeper.Start();
         resumeKeeper.Check();
+        // The settings are read: with requests from phones on, the QR code to join shows.
+        panel.FollowPhoneSettings();
         tagChecker.ShowProblemReport();
     });
 

@@ -8,6 +8,7 @@
 #include "panel/PanelLook.h"
 #include "panel/PanelRules.h"
 #include "panel/PasswordGate.h"
+#include "phone/Addresses.h"
 #include "screen/MusicBox.h"
 #include "settings/DataFiles.h"
 #include "settings/MessageBox.h"
@@ -34,6 +35,8 @@ ConfigAccess::ConfigAccess(ConfigAccessContext context)
     : context_(std::move(context)), mainScreen_(context_.box)
 {
     context_.box.OnConfigButton([this] { ConfigButton(); });
+    addressCheck_.setInterval(AddressCheckEvery);
+    QObject::connect(&addressCheck_, &QTimer::timeout, [this] { FollowPhoneSettings(); });
 }
 
 ConfigAccess::~ConfigAccess()
@@ -140,18 +143,49 @@ void ConfigAccess::GroupsEdited(const GroupEdit& edit)
     mainScreen_.Follow(edit);
 }
 
-void ConfigAccess::SaveAll(MessageBoxes& messages)
+void ConfigAccess::PhoneSettingsChanged()
 {
-    Library& library = context_.box.GetLibrary();
+    SaveSettingsFile(context_.messages);
+    FollowPhoneSettings();
+    if (context_.phoneSettingsChanged) {
+        context_.phoneSettingsChanged();
+    }
+}
+
+std::unique_ptr<QPrinter> ConfigAccess::TableCardPrinter()
+{
+    return context_.printer ? context_.printer() : nullptr;
+}
+
+void ConfigAccess::FollowPhoneSettings()
+{
+    const Settings& settings = context_.box.GetLibrary().settings;
+    const bool on = settings.phoneRequests == 1;
+    context_.box.Join().Show(on ? phone::PageAddress(settings) : std::string());
+    if (on && !addressCheck_.isActive()) {
+        addressCheck_.start();
+    } else if (!on) {
+        addressCheck_.stop();
+    }
+}
+
+void ConfigAccess::SaveSettingsFile(MessageBoxes& messages)
+{
     // An installed jukebox keeps its files in a folder that its first save makes; a folder
-    // that cannot be made fails the writes below, which say so.
+    // that cannot be made fails the writes, which say so.
     CreateDataDirectories(context_.location);
-    const SaveResult saved = SaveSettings(library.settings, context_.location, messages);
+    const SaveResult saved = SaveSettings(context_.box.GetLibrary().settings, context_.location, messages);
     if (saved == SaveResult::NotOurFile) {
         messages.Show("The settings were not saved: " + context_.location.registryFile.string() +
                           " is not a settings file of Reduduz and was left as it is.",
                       "", MessageIcon::Exclamation, MessageButtons::Ok);
     }
+}
+
+void ConfigAccess::SaveAll(MessageBoxes& messages)
+{
+    Library& library = context_.box.GetLibrary();
+    SaveSettingsFile(messages);
     if (const std::string leftOut = LeftOutOfDataFilesText(library.directories, library.groups); !leftOut.empty()) {
         messages.Show(leftOut, "", MessageIcon::Exclamation, MessageButtons::Ok);
     }

@@ -14,6 +14,7 @@
 #include "panel/GroupEditor.h"
 #include "panel/PanelLook.h"
 #include "panel/PanelRules.h"
+#include "panel/PhonesWindow.h"
 #include "platform/Fonts.h"
 #include "settings/MessageBox.h"
 #include "settings/Password.h"
@@ -99,6 +100,15 @@ ControlPanel::ControlPanel(QWidget* parent, Library& library, MessageBoxes& mess
         }
     });
 
+    // Like the group name dialog, the Phones window holds the panel until it goes.
+    phones_ = new PhonesWindow(this, library_.settings, messages_, [this] { return host_.TableCardPrinter(); });
+    phones_->OnChanged([this] { host_.PhoneSettingsChanged(); });
+    phones_->OnClosed([this] {
+        content_->setEnabled(true);
+        activateWindow();
+        setFocus();
+    });
+
     connect(back, &QPushButton::clicked, this, [this] {
         CommitPassword();
         host_.PanelBack();
@@ -182,6 +192,14 @@ QWidget* ControlPanel::BuildOptionsFrame(QWidget* parent)
     otherFormats_ = AddCheckBox(frame, "otherformats", QStringLiteral("Play FLAC, Ogg, Opus and M4A"), s.otherFormats);
     otherFormats_->setToolTip(QStringLiteral("At the next start"));
     place(*otherFormats_, 2, 0);
+    // The settings for guests' phones are too many for the strip: they have a window of their
+    // own, opened from the strip's last free place.
+    QPushButton* phones = AddButton(*frame, "phones", 120 + 2 * OptionColumnWidth, 240 + OptionRowHeight, 1335,
+                                    OptionRowHeight, QStringLiteral("Phones..."));
+    connect(phones, &QPushButton::clicked, this, [this] {
+        content_->setEnabled(false);
+        phones_->Open();
+    });
     return frame;
 }
 

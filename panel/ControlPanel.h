@@ -4,9 +4,11 @@
 // quitting are the host's (ConfigAccess).
 #pragma once
 
+#include <QPrinter>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "panel/GroupEdits.h"
 
@@ -20,6 +22,7 @@ class DirectoryFrame;
 class GroupEditor;
 class GroupList;
 class MessageBoxes;
+class PhonesWindow;
 struct Library;
 
 /// What the panel hands on to the one who showed it.
@@ -36,6 +39,10 @@ public:
     virtual void DirectoriesChanged() = 0;
     /// The genre groups changed.
     virtual void GroupsEdited(const GroupEdit& edit) = 0;
+    /// "OK" in the Phones window changed the phone settings (in memory already).
+    virtual void PhoneSettingsChanged() = 0;
+    /// The printer for the table card; null when none is set up.
+    virtual std::unique_ptr<QPrinter> TableCardPrinter() = 0;
 };
 
 class ControlPanel : public QWidget {
@@ -54,6 +61,8 @@ public:
 
     [[nodiscard]] DirectoryFrame& Directories() noexcept { return *directories_; }
     [[nodiscard]] GroupEditor& Groups() noexcept { return *groups_; }
+    /// The Phones window, shown or not.
+    [[nodiscard]] PhonesWindow& Phones() noexcept { return *phones_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +100,7 @@ private:
     FadingBox fadingStart_{}, fadingLength_{}, fadingOut_{}, fadingIn_{};
     DirectoryFrame* directories_ = nullptr;
     GroupEditor* groups_ = nullptr;
+    PhonesWindow* phones_ = nullptr;
 };
 
 }  // namespace reduduz
