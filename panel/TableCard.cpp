@@ -73,7 +73,7 @@ bool PaintTableCard(QPrinter& printer, const std::string& address)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(code, CodeImage(*cells));
 
-    painter.setFont(CardFont(16, false));
+    painter.setFont(CardFont(20, false));
     painter.drawText(QRectF(0, code.bottom() + gap, area.width(), area.height() - code.bottom() - gap),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, QString::fromStdString(address));
     return painter.end() && printer.printerState() != QPrinter::Error;

@@ -27,7 +27,8 @@ public:
     PanelRig()
         : box(measurer, pump, library),
           location(DataLocation::InDirectory(directory.Path())),
-          access({box, &mainWindow, location, messages, [this] { ++quits; }})
+          access({box, &mainWindow, location, messages, [this] { ++quits; }, [this] { ++phoneChanges; },
+                  [this] { return printer ? printer() : nullptr; }})
     {
         // As at start-up: the settings key exists from the first start on.
         EXPECT_EQ(LoadSettings(library.settings, location, messages), LoadResult::CreatedDefaults);
@@ -105,6 +106,9 @@ public:
     DataLocation location;
     RecordingMessageBoxes messages;
     int quits = 0;
+    int phoneChanges = 0;  ///< calls of the phone settings callback
+    /// The printer the panel prints on; none set up while empty.
+    std::function<std::unique_ptr<QPrinter>()> printer;
     ConfigAccess access;
 };
 
