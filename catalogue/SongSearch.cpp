@@ -100,6 +100,30 @@ const std::string& FoldedCharacter(char32_t c)
     return known.emplace(c, FoldCharacter(c)).first->second;
 }
 
+// One bit for each letter and digit, the other bytes shared among the rest of the bits.
+constexpr std::array<std::uint8_t, 256> MakeByteBits()
+{
+    std::array<std::uint8_t, 256> bits{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if (b >= 'a' && b <= 'z')
+            bits[b] = static_cast<std::uint8_t>(b - 'a');
+        else if (b >= '0' && b <= '9')
+            bits[b] = static_cast<std::uint8_t>(26 + b - '0');
+        else
+            bits[b] = static_cast<std::uint8_t>(36 + b % 28);
+    }
+    return bits;
+}
+constexpr std::array<std::uint8_t, 256> kByteBits = MakeByteBits();
+
+std::uint64_t ByteMask(std::string_view text) noexcept
+{
+    std::uint64_t mask = 0;
+    for (const char c : text)
+        mask |= std::uint64_t{1} << kByteBits[static_cast<unsigned char>(c)];
+    return mask;
+}
+
 bool IsBlank(char32_t c)
 {
     return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\v' || c == U'\u00A0' ||
@@ -178,6 +202,7 @@ SearchIndex SearchIndex::Build(const SongCatalogue& catalogue, std::span<const i
 {
     SearchIndex index;
     index.songs_.reserve(songs.size());
+    index.masks_.reserve(songs.size());
     index.starts_.reserve(songs.size() + 1);
     index.folded_.reserve(songs.size() * 40);
     for (const int number : songs) {
@@ -189,6 +214,7 @@ SearchIndex SearchIndex::Build(const SongCatalogue& catalogue, std::span<const i
         AppendSearchFold(song.artist, index.folded_);
         index.folded_.push_back(kFieldGap);
         AppendSearchFold(song.title, index.folded_);
+        index.masks_.push_back(ByteMask(std::string_view(index.folded_).substr(index.starts_.back())));
         index.folded_.push_back(kSongEnd);
     }
     index.starts_.push_back(static_cast<std::uint32_t>(index.folded_.size()));
@@ -204,28 +230,20 @@ std::vector<std::uint32_t> SearchIndex::MatchingPositions(const SearchWords& wor
             found[i] = static_cast<std::uint32_t>(i);
         return found;
     }
-    // The longest word is the rarest in the text: look for it over the whole text, and for the
-    // others only in the songs it is found in.
-    const auto longest = std::max_element(words.words.begin(), words.words.end(),
-                                          [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-    const std::string_view anchor = *longest;
-    const std::string_view text = folded_;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const void* hit = memmem(text.data() + at, text.size() - at, anchor.data(), anchor.size());
-        if (hit == nullptr)
-            break;
-        const auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - text.data());
-        // The song whose text holds the hit: the last start at or before it.
-        const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
-        const auto position = static_cast<std::uint32_t>(next - starts_.begin() - 1);
-        const std::string_view song = text.substr(starts_[position], starts_[position + 1] - starts_[position]);
-        const bool all = std::all_of(words.words.begin(), words.words.end(), [&](const std::string& word) {
-            return song.find(word) != std::string_view::npos;
-        });
+    // Only songs that hold every byte of the words can hold the words: one test of their masks
+    // passes over most songs without looking at their text.
+    std::uint64_t need = 0;
+    for (const std::string& word : words.words)
+        need |= ByteMask(word);
+    const char* const text = folded_.data();
+    for (std::uint32_t position = 0; position < masks_.size(); ++position) {
+        if ((masks_[position] & need) != need)
+            continue;
+        const std::string_view song(text + starts_[position], starts_[position + 1] - starts_[position]);
+        const bool all = std::all_of(words.words.begin(), words.words.end(),
+                                     [&](const std::string& word) { return song.find(word) != std::string_view::npos; });
         if (all)
             found.push_back(position);
-        at = starts_[position + 1];
     }
     return found;
 }

@@ -55,6 +55,7 @@ private:
     std::string folded_;                 ///< per song: folded artist, 0x1F, folded title, 0x00
     std::vector<std::uint32_t> starts_;  ///< where each song's text begins; one more at the end
     std::vector<int> songs_;             ///< song number of each position
+    std::vector<std::uint64_t> masks_;   ///< per song: which bytes its text holds (a bit may stand for several)
 };
 
 }  // namespace reduduz
