@@ -64,7 +64,8 @@ std::optional<std::uint64_t> HashOfId(std::string_view id) noexcept
 // The song numbers in the list's order: all songs, artist first.
 std::vector<int> ListOrder(const Library& library)
 {
-    SongList list;
+    // Kept for the next build on this thread: the sort keys of unchanged songs are reused.
+    thread_local SongList list;
     BuildSongList(list, 1, SortByArtist, {library.catalogue, library.groups, library.groupList});
     std::vector<int> order;
     order.reserve(list.items.size());
