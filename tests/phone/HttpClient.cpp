@@ -14,7 +14,7 @@
 
 namespace reduduz::phone::testing {
 
-int Connect(std::string_view address, std::uint16_t port)
+int Connect(std::string_view address, std::uint16_t port, std::string_view from)
 {
     const std::string text(address);
     sockaddr_storage target{};
@@ -35,6 +35,15 @@ int Connect(std::string_view address, std::uint16_t port)
     const int fd = socket(target.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    if (!from.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, std::string(from).c_str(), &local.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     if (connect(fd, reinterpret_cast<const sockaddr*>(&target), length) != 0) {
         close(fd);
         return -1;
@@ -78,9 +87,10 @@ HttpReply ParseReply(std::string_view raw)
     return reply;
 }
 
-HttpReply SendRaw(std::string_view address, std::uint16_t port, std::string_view request, std::chrono::milliseconds wait)
+HttpReply SendRaw(std::string_view address, std::uint16_t port, std::string_view request, std::chrono::milliseconds wait,
+                  std::string_view from)
 {
-    const int fd = Connect(address, port);
+    const int fd = Connect(address, port, from);
     if (fd < 0)
         return {};
     std::size_t sent = 0;

@@ -24,8 +24,9 @@ struct HttpReply {
 };
 
 /// Sends `request` (the raw bytes) to `address`:`port` (IPv4 or IPv6 text) and reads the reply.
+/// `from`, when given, is the local address to send from (any 127.x.y.z on loopback).
 [[nodiscard]] HttpReply SendRaw(std::string_view address, std::uint16_t port, std::string_view request,
-                                std::chrono::milliseconds wait = std::chrono::seconds(5));
+                                std::chrono::milliseconds wait = std::chrono::seconds(5), std::string_view from = {});
 
 /// Parses a whole reply (status line, headers, body by Content-Length or to the end).
 [[nodiscard]] HttpReply ParseReply(std::string_view raw);
@@ -35,7 +36,8 @@ struct HttpReply {
 [[nodiscard]] std::string Request(std::string_view method, std::string_view target, std::uint16_t port,
                                   std::string_view extra = {}, std::string_view body = {});
 
-/// A socket connected to address:port, or -1. For holding connections open.
-[[nodiscard]] int Connect(std::string_view address, std::uint16_t port);
+/// A socket connected to address:port (from the local address `from` when given), or -1.
+/// For holding connections open.
+[[nodiscard]] int Connect(std::string_view address, std::uint16_t port, std::string_view from = {});
 
 }  // namespace reduduz::phone::testing
