@@ -34,7 +34,8 @@ done
 # the kiosk session.
 text="$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$root/share/man/man1/reduduz.1.gz" 2>/dev/null)"
 for word in Reduduz.reg dirs.dat groups.dat resume.dat loudness.dat Resume Auto-Play Read-ID3v2 \
-  Even-Loudness Other-Formats "KIOSK SESSION" /usr/share/xsessions/reduduz-kiosk.desktop \
+  Even-Loudness Other-Formats Phone-Requests Phone-Port Phone-Wait Phone-Slots Phone-Repeat \
+  Phone-Address Phone-Any-Address "KIOSK SESSION" /usr/share/xsessions/reduduz-kiosk.desktop \
   /usr/lib/systemd/user/reduduz.service /usr/lib/systemd/user/reduduz-retry.service; do
   grep -qF -- "$word" <<<"$text" || fail "man reduduz does not name $word"
 done
