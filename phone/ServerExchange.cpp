@@ -187,7 +187,7 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
             exchange.newToken = true;
         }
         if (path != "/api/request")
-            return AnswerRead(core, connection, path, verb, exchange);
+            return MHD_YES;  // answered on the next call: an answer queued now would end the connection
         if (verb != MHD_HTTP_METHOD_POST)
             return SendError(connection, 405, "Send a request with POST.", &exchange, "POST");
         const char* origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
@@ -211,6 +211,8 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
         *uploadSize = 0;
         return MHD_YES;
     }
+    if (path != "/api/request")
+        return AnswerRead(core, connection, path, verb, exchange);
     return Submit(core, connection, exchange);
 }
 

@@ -158,6 +158,28 @@ TEST_F(PhoneServerTest, HandsOutATokenCookieOnceAndSendsItWithRequests)
     EXPECT_NE(forged.Header("set-cookie").find(seen_[1].phone.token), std::string::npos);
 }
 
+// A phone polls every few seconds: its connection stays open between the answers.
+TEST_F(PhoneServerTest, KeepsAPollingPhonesConnectionOpen)
+{
+    const int fd = testing::Connect("127.0.0.1", port_);
+    ASSERT_GE(fd, 0);
+    const std::string poll = "GET /api/now HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(send(fd, poll.data(), poll.size(), MSG_NOSIGNAL), static_cast<ssize_t>(poll.size())) << i;
+        std::string raw;
+        char buffer[4096];
+        while (raw.find("\r\n\r\n") == std::string::npos || !raw.ends_with("}")) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            ASSERT_GT(n, 0) << "answer " << i << " came: " << raw;
+            raw.append(buffer, static_cast<std::size_t>(n));
+        }
+        const HttpReply reply = testing::ParseReply(raw);
+        EXPECT_EQ(reply.status, 200) << i;
+        EXPECT_NE(reply.Header("connection"), "close") << i;
+    }
+    close(fd);
+}
+
 TEST_F(PhoneServerTest, AnswersWhatPlaysAndMarksThePhonesOwnSongs)
 {
     EXPECT_EQ(Get("/api/now").body, R"({"playing":null,"queue":[]})");
