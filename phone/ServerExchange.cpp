@@ -99,6 +99,8 @@ MHD_Result AnswerRead(Core& core, MHD_Connection* connection, std::string_view u
             return SendError(connection, 405, "Only GET here.", &exchange, "GET, HEAD");
         return Send(connection, 200, file->type, file->bytes, MHD_RESPMEM_PERSISTENT, {false, &exchange, 0, nullptr});
     }
+    if (url == "/favicon.ico" && IsRead(method))  // browsers ask for it; the page has none
+        return Send(connection, 204, "text/plain", {}, MHD_RESPMEM_PERSISTENT, {false, &exchange, 0, nullptr});
     const bool known = url == "/api/now" || url == "/api/songs" || url == "/api/genres";
     if (!known)
         return SendError(connection, 404, "There is nothing here.", &exchange);

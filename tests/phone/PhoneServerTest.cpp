@@ -106,10 +106,11 @@ TEST_F(PhoneServerTest, ServesThePageAndItsFilesFromMemory)
         EXPECT_EQ(reply.Header("content-type"), c.type) << c.path;
         EXPECT_NE(reply.body.find(c.holds), std::string::npos) << c.path;
     }
+    EXPECT_EQ(Get("/favicon.ico").status, 204) << "browsers ask for it";
     // The page sets texts from tags only as text.
     EXPECT_EQ(Get("/page.js").body.find("innerHTML"), std::string::npos);
     for (const char* path : {"/index.html", "/phone/page/page.js", "/../CMakeLists.txt", "/%2e%2e/etc/passwd", "/api",
-                             "/api/now/", "/favicon.ico"}) {
+                             "/api/now/"}) {
         const HttpReply reply = Get(path);
         EXPECT_EQ(reply.status, 404) << path;
         EXPECT_NE(reply.body.find("\"error\""), std::string::npos) << path;
