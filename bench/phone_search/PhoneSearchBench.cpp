@@ -9,12 +9,14 @@
 //
 //   build/bench/phone_search          prints the figures; the last line is "ratio R" (flood
 //                                     page time against idle page time)
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -76,6 +78,15 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// CPU time of this thread: the machine may be shared with other work, which the wall clock
+// would count too.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The reference: what a search costs without the prepared index.
 std::size_t PlainScan(const Library& library, const std::vector<std::string>& words)
 {
@@ -106,16 +117,20 @@ int main()
 
     // 1. Search.
     const std::vector<std::string> typed{"love", "caf", "ete", "ber nina", "kalo", "dream home", "x", "mu", "or night", "zzz"};
-    std::vector<double> server, plain;
+    std::vector<double> server, plain, serverCpu, plainCpu;
     for (int round = 0; round < 30; ++round) {
         for (const std::string& t : typed) {
             std::string problem;
             const auto query = ReadSongsQuery(t.c_str(), "1", "", problem);
             auto start = Clock::now();
+            double cpu = ThreadCpuMs();
             const Answer answer = SongsAnswer(*built, *query);
+            serverCpu.push_back(ThreadCpuMs() - cpu);
             server.push_back(Ms(Clock::now() - start));
             start = Clock::now();
+            cpu = ThreadCpuMs();
             const std::size_t found = PlainScan(library, query->words.words);
+            plainCpu.push_back(ThreadCpuMs() - cpu);
             plain.push_back(Ms(Clock::now() - start));
             if (answer.body.empty() || found > static_cast<std::size_t>(MaxSongCount))
                 return 1;
@@ -123,8 +138,12 @@ int main()
     }
     const Spread s = SpreadOf(server);
     const Spread p = SpreadOf(plain);
-    std::printf("search (server's answer): median %.2f ms, p99 %.2f ms; plain scan: median %.2f ms, p99 %.2f ms; "
-                "ratio %.3f at the median\n", s.median, s.p99, p.median, p.p99, s.median / p.median);
+    const Spread sc = SpreadOf(serverCpu);
+    const Spread pc = SpreadOf(plainCpu);
+    std::printf("search (server's answer), wall: median %.2f ms, p99 %.2f ms; plain scan: median %.2f ms, p99 %.2f ms\n",
+                s.median, s.p99, p.median, p.p99);
+    std::printf("search (server's answer), CPU: median %.2f ms, p99 %.2f ms; plain scan: median %.2f ms, p99 %.2f ms; "
+                "ratio %.3f at the p99\n", sc.median, sc.p99, pc.median, pc.p99, sc.p99 / pc.p99);
 
     RequestDesk desk;
     NowBoard board;
@@ -190,8 +209,14 @@ int main()
         held.push_back(fd);
     }
     const double flooded = pageTime("127.0.0.3");
-    std::printf("flood: %zu connections open, %d refused at connect; a new phone's page: %.2f ms (idle server: %.2f ms)\n",
-                held.size(), refused, flooded, idle);
+    // The server closes what is past its limits at once: count the connections it keeps.
+    int kept = 0;
+    for (const int fd : held) {
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        kept += poll(&p, 1, 0) == 0 ? 1 : 0;
+    }
+    std::printf("flood: %zu connections made (%d refused at connect), %d kept open by the server; a new phone's page: "
+                "%.2f ms (idle server: %.2f ms)\n", held.size(), refused, kept, flooded, idle);
     for (const int fd : held)
         close(fd);
     phoneServer.Stop();
