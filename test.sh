@@ -13,7 +13,7 @@ cmake --build build
 QT_QPA_PLATFORM=offscreen REDUDUZ_AUDIO=null ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 san=build-san
-sanitized_tests=(base settings catalogue audio loudness)
+sanitized_tests=(base settings catalogue audio loudness phone)
 cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DREDUDUZ_SANITIZE=ON >/dev/null
 cmake --build "$san" --target fuzz_targets "${sanitized_tests[@]/%/_tests}"
 
