@@ -28,39 +28,44 @@ std::string PortProblem(int error, std::uint16_t port)
     return name + " cannot be opened: " + std::strerror(error);
 }
 
-// A listening socket on every address of the PC (IPv6 and IPv4 where the PC has IPv6), or -1
-// with the reason.
-int OpenPort(std::uint16_t port, std::string& problem)
+// A socket listening on `address`, or -1 with errno set.
+int Listen(const sockaddr* address, socklen_t length, bool dualStack)
 {
-    int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
     const int one = 1;
     const int zero = 0;
-    int result = -1;
-    if (fd >= 0) {
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (dualStack)
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in6 any{};
-        any.sin6_family = AF_INET6;
-        any.sin6_addr = in6addr_any;
-        any.sin6_port = htons(port);
-        result = bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-    } else {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd >= 0) {
-            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-            sockaddr_in any{};
-            any.sin_family = AF_INET;
-            any.sin_addr.s_addr = htonl(INADDR_ANY);
-            any.sin_port = htons(port);
-            result = bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-        }
-    }
-    if (fd < 0 || result != 0 || listen(fd, 256) != 0) {
-        problem = PortProblem(errno, port);
-        if (fd >= 0)
-            close(fd);
+    if (bind(fd, address, length) != 0 || listen(fd, 256) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
         return -1;
     }
+    return fd;
+}
+
+// A listening socket on every address of the PC: IPv6 and IPv4 together, or IPv4 alone on a
+// PC without IPv6. -1 with the reason.
+int OpenPort(std::uint16_t port, std::string& problem)
+{
+    sockaddr_in6 any6{};
+    any6.sin6_family = AF_INET6;
+    any6.sin6_addr = in6addr_any;
+    any6.sin6_port = htons(port);
+    int fd = Listen(reinterpret_cast<const sockaddr*>(&any6), sizeof any6, true);
+    if (fd < 0 && errno != EADDRINUSE && errno != EACCES) {
+        sockaddr_in any4{};
+        any4.sin_family = AF_INET;
+        any4.sin_addr.s_addr = htonl(INADDR_ANY);
+        any4.sin_port = htons(port);
+        fd = Listen(reinterpret_cast<const sockaddr*>(&any4), sizeof any4, false);
+    }
+    if (fd < 0)
+        problem = PortProblem(errno, port);
     return fd;
 }
 
