@@ -110,9 +110,13 @@ std::shared_ptr<const SongShelf> BuildSongShelf(const Library& library)
 
     for (const std::string& item : GenreList()) {
         const int genre = TrailingNumber(item);
-        if (genre >= 0 && genre < GenreCount && perGenre[static_cast<std::size_t>(genre)] > 0)
-            shelf->genres_.push_back({"genre-" + std::to_string(genre), GenreNames()[static_cast<std::size_t>(genre)],
-                                      perGenre[static_cast<std::size_t>(genre)]});
+        if (genre < 0 || genre >= GenreCount || perGenre[static_cast<std::size_t>(genre)] == 0)
+            continue;
+        const std::string id = "genre-" + std::to_string(genre);
+        shelf->genres_.push_back({id, GenreNames()[static_cast<std::size_t>(genre)], perGenre[static_cast<std::size_t>(genre)]});
+        SongShelf::Choice& choice = shelf->choices_.emplace_back();
+        choice.id = id;
+        choice.allowed[static_cast<std::size_t>(genre)] = true;
     }
     for (int p = 0; p < library.groupList.Count(); ++p) {
         const int k = library.groupList.GroupAt(p);
@@ -126,7 +130,10 @@ std::shared_ptr<const SongShelf> BuildSongShelf(const Library& library)
             continue;
         const std::string id = "group-" + std::to_string(k);
         shelf->groups_.push_back({id, library.groups.names[static_cast<std::size_t>(k - 1)], songs});
-        shelf->groupMembers_.push_back({id, members});
+        SongShelf::Choice& choice = shelf->choices_.emplace_back();
+        choice.id = id;
+        for (std::size_t g = 0; g < members.size() && g < GenreCount; ++g)
+            choice.allowed[g] = members[g] == 'O';
     }
     return shelf;
 }
@@ -147,29 +154,19 @@ int SongShelf::SongOfId(std::string_view id) const noexcept
 
 bool SongShelf::KnowsGenre(std::string_view genre) const noexcept
 {
-    const auto named = [&](const ShelfGenre& g) { return g.id == genre; };
-    return genre.empty() || std::any_of(genres_.begin(), genres_.end(), named) ||
-           std::any_of(groups_.begin(), groups_.end(), named);
+    return genre.empty() ||
+           std::any_of(choices_.begin(), choices_.end(), [&](const Choice& choice) { return choice.id == genre; });
 }
 
 ShelfPage SongShelf::Find(const SearchWords& words, std::string_view genre, int page) const
 {
-    // Which genre codes the choice lets through.
-    std::array<bool, 256> allowed{};
-    if (genre.empty()) {
-        allowed.fill(true);
-    } else {
-        for (const ShelfGenre& g : genres_) {
-            if (g.id == genre)
-                allowed[static_cast<std::size_t>(std::stoi(g.id.substr(6)))] = true;
-        }
-        for (const GroupMembers& group : groupMembers_) {
-            if (group.id != genre)
-                continue;
-            for (std::size_t g = 0; g < group.members.size() && g < GenreCount; ++g)
-                allowed[g] = group.members[g] == 'O';
-        }
-    }
+    std::array<bool, 256> all;
+    all.fill(true);
+    const auto chosen =
+        std::find_if(choices_.begin(), choices_.end(), [&](const Choice& choice) { return choice.id == genre; });
+    // An unknown genre lets nothing through.
+    static constexpr std::array<bool, 256> kNone{};
+    const std::array<bool, 256>& allowed = genre.empty() ? all : chosen != choices_.end() ? chosen->allowed : kNone;
     ShelfPage result;
     const long long first = (static_cast<long long>(std::max(page, 1)) - 1) * PageSize;
     for (const std::uint32_t position : index_.MatchingPositions(words)) {

@@ -6,6 +6,7 @@
 // the path. Nothing else of the file (path, folder, user name) is kept here.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -66,9 +67,10 @@ private:
         std::uint64_t hash;
         std::uint32_t position;  ///< in songs_
     };
-    struct GroupMembers {
+    /// What a genre or group lets through, by genre code.
+    struct Choice {
         std::string id;
-        std::string members;  ///< character g is 'O' when genre g belongs to the group
+        std::array<bool, 256> allowed{};
     };
 
     std::vector<ShelfSong> songs_;
@@ -76,7 +78,7 @@ private:
     SearchIndex index_;         ///< over songs_, in their order
     std::vector<ShelfGenre> genres_;
     std::vector<ShelfGenre> groups_;
-    std::vector<GroupMembers> groupMembers_;  ///< beside groups_
+    std::vector<Choice> choices_;  ///< one per genre and group
 };
 
 /// Window thread (it reads the library): the shelf of the library's songs as they are now.

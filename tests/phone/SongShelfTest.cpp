@@ -104,6 +104,8 @@ TEST(SongShelf, ListsTheGenresAndGroupsThatHoldSongs)
     EXPECT_TRUE(shelf->KnowsGenre("genre-13"));
     EXPECT_FALSE(shelf->KnowsGenre("genre-0"));  // Blues holds no song
     EXPECT_FALSE(shelf->KnowsGenre("group-2"));  // "Empty" holds none
+    EXPECT_EQ(shelf->Find({}, "genre-0", 1).total, 0);
+    EXPECT_EQ(shelf->Find({}, "", 1).total, 4);
 }
 
 TEST(SongShelf, FindsPagesOfFifty)
