@@ -54,6 +54,8 @@ SkinView::SkinView(Screen& screen, SkinPictures& pictures, QWidget* parent)
     setWindowTitle(QStringLiteral("musicbox"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // Touches come here as touches, not as the mouse events Qt would make of them.
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setFont(QtFont({"MS Sans Serif", 12, false}));
     setMinimumSize(1, 1);
     screen_.OnChanged([this] { ScheduleFlush(); });
@@ -117,6 +119,9 @@ void SkinView::PaintPending()
 
 void SkinView::UpdatePointer()
 {
+    if (pointerHidden_) {
+        return;
+    }
     const int p = screen_.Pointer();
     if (p == shownPointer_ && devicePixelRatioF() == shownRatio_) {
         return;
@@ -363,18 +368,28 @@ void SkinView::PaintLabel(QPainter& painter, ElementId id, const QRect& box)
 
 void SkinView::mousePressEvent(QMouseEvent* event)
 {
+    if (MadeFromTouch(*event)) {
+        return;
+    }
     const QPoint p = scale_.ToTwips(event->position());
     screen_.MousePress(p.x(), p.y(), ModelButton(event->button()));
 }
 
 void SkinView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (MadeFromTouch(*event)) {
+        return;
+    }
+    ShowPointer();
     const QPoint p = scale_.ToTwips(event->position());
     screen_.MouseMove(p.x(), p.y(), HeldButtons(event->buttons()));
 }
 
 void SkinView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (MadeFromTouch(*event)) {
+        return;
+    }
     const QPoint p = scale_.ToTwips(event->position());
     screen_.MouseRelease(p.x(), p.y(), ModelButton(event->button()));
 }
@@ -386,6 +401,16 @@ void SkinView::closeEvent(QCloseEvent* event)
 
 bool SkinView::event(QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        TouchEvent(static_cast<QTouchEvent*>(event));
+        return true;
+    default:
+        break;
+    }
     if (event->type() == QEvent::WindowBlocked) {
         // A modal box over the window takes the mouse: the release of a press held now goes
         // to the box, so the press ends here, or a held paging arrow would page on.

@@ -1,17 +1,20 @@
 // The main window on screen: one frameless full-screen widget that paints the screen model
 // (by default the design fills the top-left 1024 x 768 pixels at 15 twips per pixel; scaled to
-// fit, it fills as much of the window as it can, centred) and hands Qt's mouse events to it in
-// twips. Window thread only.
+// fit, it fills as much of the window as it can, centred) and hands Qt's mouse and touch events
+// to it in twips. Window thread only.
 #pragma once
 
 #include <QStaticText>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/SkinPictures.h"
 #include "platform/ViewScale.h"
 #include "screen/Screen.h"
+
+QT_FORWARD_DECLARE_CLASS(QTouchEvent)
 
 namespace reduduz {
 
@@ -41,6 +44,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Touch screens (SkinViewTouch.cpp): the first finger down is the left mouse button.
+    void TouchEvent(QTouchEvent* event);
+    void FingerDown(QPointF at);
+    void FingerMoved(QPointF at);
+    void FingerUp(QPointF at);
+    /// A mouse event Qt or the window system made from a touch, already handled as one.
+    [[nodiscard]] static bool MadeFromTouch(const QMouseEvent& event);
+    /// The skin's pointer is not drawn from a touch until the mouse moves again.
+    void HidePointer();
+    void ShowPointer();
+
     void ScheduleFlush();
     /// Asks Qt to repaint the model's dirty area; returns that area in pixels.
     QRegion Flush();
@@ -78,6 +92,9 @@ private:
     ViewScale scale_;
     int shownPointer_ = -1;
     qreal shownRatio_ = 0;
+    bool pointerHidden_ = false;
+    /// The finger that acts as the mouse, from its touch until it lifts.
+    std::optional<int> finger_;
     std::vector<LoadedFont> fonts_;
     /// Per element: its caption laid out once, while caption and font stay the same.
     struct LaidOutText {

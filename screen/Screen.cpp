@@ -413,6 +413,15 @@ void Screen::MouseRelease(int x, int y, MouseButton button)
     }
 }
 
+void Screen::PointerGone(int x, int y)
+{
+    if (!enabled_ || buttonsDown_ != 0 || !windowMove_) {
+        return;
+    }
+    const MouseHandler handler = windowMove_;
+    handler(MouseEvent{x, y, MouseButton::Left, 0});
+}
+
 void Screen::SetEnabled(bool enabled)
 {
     enabled_ = enabled;

@@ -100,6 +100,10 @@ public:
 
     /// A move over the bare window, pointer over no element (coordinates in window twips).
     void OnWindowMove(MouseHandler handler) { windowMove_ = std::move(handler); }
+    /// The pointer has gone from (x, y) without moving away: a finger lifted from the screen.
+    /// Ends any hover as a move over the bare window does; nothing while a button is held
+    /// or the window is disabled.
+    void PointerGone(int x, int y);
 
     /// A disabled window takes no mouse input; painting and timers go on. Disabling ends a
     /// mouse capture: the release of that press is not delivered, and the element that held

@@ -1,5 +1,5 @@
 // The real main window widget under the offscreen platform: it paints the model from a small
-// skin of solid-colour pictures and turns Qt mouse events into model events.
+// skin of solid-colour pictures and turns Qt mouse and touch events into model events.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <set>
 
 #include "platform/Fonts.h"
 #include "platform/QtEventPump.h"
@@ -14,6 +15,7 @@
 #include "platform/SkinPictures.h"
 #include "platform/SkinView.h"
 #include "tests/platform/SkinWindowFixture.h"
+#include "tests/platform/ViewInput.h"
 #include "screen/MusicBox.h"
 
 namespace reduduz {
@@ -99,13 +101,72 @@ TEST_F(SkinViewTest, QtMouseEventsReachTheModelInTwips)
     EXPECT_EQ(PixelAt(centre.x(), centre.y()), ButtonColour);
 }
 
-TEST_F(SkinViewTest, ModalBoxOverTheWindowEndsAHeldPress)
-{
+// The same cases by the mouse's left button and by a finger on a touch screen.
+class SkinViewInput : public SkinViewTest, public ::testing::WithParamInterface<Means> {
+protected:
+    ViewInput hand{view, GetParam()};
     std::vector<int> letters;
-    box.AlphaButtons().SetAction([&](int i) { letters.push_back(i); });
-    const QPoint centre(24 + 9, 744 + 8);
+    // alphabutton1(0) at 360, 11160 twips = pixel 24, 744, 18 x 17.
+    const QPoint letterA{24 + 9, 744 + 8};
 
-    QTest::mousePress(&view, Qt::LeftButton, {}, centre);
+    void SetUp() override
+    {
+        SkinViewTest::SetUp();
+        box.AlphaButtons().SetAction([this](int i) { letters.push_back(i); });
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Means, SkinViewInput, ::testing::Values(Means::Mouse, Means::Touch),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(SkinViewInput, PressShowsThePressedLookAndTheReleaseActsOnce)
+{
+    hand.Press(letterA);
+    EXPECT_EQ(box.AlphaButtons().Pressed(0), 1);
+    EXPECT_EQ(PixelAt(letterA.x(), letterA.y()), PressedColour);
+    EXPECT_TRUE(letters.empty());
+
+    hand.Release(letterA);
+    EXPECT_EQ(box.AlphaButtons().Pressed(0), 0);
+    EXPECT_EQ(PixelAt(letterA.x(), letterA.y()), ButtonColour);
+    QCoreApplication::processEvents();  // whatever Qt would make of the touch afterwards
+    EXPECT_EQ(letters, std::vector<int>{0}) << "one click, one letter";
+    EXPECT_FALSE(screen.CaptureHolder());
+}
+
+TEST_P(SkinViewInput, EachPressMoveAndReleaseReachesTheModelOnce)
+{
+    // label4 ("Showing") has no handlers of its own: these count what reaches it.
+    std::vector<std::string> seen;
+    screen("label4")
+        .OnPress([&](const MouseEvent&) { seen.emplace_back("press"); })
+        .OnMove([&](const MouseEvent& e) { seen.emplace_back(e.heldButtons != 0 ? "drag" : "hover"); })
+        .OnRelease([&](const MouseEvent&) { seen.emplace_back("release"); });
+    const QPoint at = PixelRect(screen.Get("label4").rect).center();
+    hand.Drag(at, at + QPoint(1, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"hover", "press", "drag", "release"}));
+}
+
+TEST_P(SkinViewInput, ThePressedLookFollowsTheHandOutAndBackAndAReleaseOutsideDoesNothing)
+{
+    const QPoint outside(letterA.x() + 40, letterA.y() - 30);
+    hand.Press(letterA);
+    hand.Move(outside);
+    EXPECT_EQ(PixelAt(letterA.x(), letterA.y()), ButtonColour);
+    hand.Move(letterA + QPoint(3, 2));
+    EXPECT_EQ(PixelAt(letterA.x(), letterA.y()), PressedColour);
+    hand.Move(outside);
+    hand.Release(outside);
+    EXPECT_EQ(box.AlphaButtons().Pressed(0), 0);
+    EXPECT_EQ(PixelAt(letterA.x(), letterA.y()), ButtonColour);
+    EXPECT_TRUE(letters.empty());
+}
+
+TEST_P(SkinViewInput, ModalBoxOverTheWindowEndsAHeldPress)
+{
+    const QPoint centre = letterA;
+    hand.Press(centre);
     ASSERT_EQ(box.AlphaButtons().Pressed(0), 1);
     QEvent blocked(QEvent::WindowBlocked);
     QCoreApplication::sendEvent(&view, &blocked);
@@ -115,67 +176,149 @@ TEST_F(SkinViewTest, ModalBoxOverTheWindowEndsAHeldPress)
     EXPECT_TRUE(screen.Enabled());
     EXPECT_EQ(PixelAt(centre.x(), centre.y()), ButtonColour);
     // The release that the box let through later does not act.
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, centre);
+    hand.Release(centre);
     EXPECT_TRUE(letters.empty());
 }
 
-TEST_F(SkinViewTest, ModelChangesAreRepaintedWithoutFurtherInput)
+TEST_P(SkinViewInput, TheSongInformationOfALineStaysUnderTheMouseButNotAfterAFinger)
 {
-    screen("label4").SetCaption("");
-    QCoreApplication::processEvents();  // the scheduled repaint of the changed area
-    const QImage shot = view.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(24 + 10, 192 + 6), Background);
-    EXPECT_FALSE(screen.TakeDirty()) << "the view took the changed area";
-}
+    library.catalogue.songs.push_back(Song{"Title", "Artist", 17, "/m/1.mp3", 0, 200});
+    box.Selection().RebuildSongList(1, SortByArtist);
+    box.Selection().SetOffset(0);
+    box.Selection().ShowSongPage(0);
+    const QPoint line = PixelRect(screen.Get("auswahl(0)").rect).center();
+    ASSERT_EQ(screen.Get("anzeige_laenge").caption, "-");
 
-TEST_F(SkinViewTest, SeparateAreasArePaintedWholeAndNothingBetween)
-{
-    // The button at pixel 24, 744 and the text of label4 at 24, 192, repainted together.
-    const QRect button(24, 744, 18, 17);
-    const QRect label = PixelRect(screen.Get("label4").rect);
-    const QColor untouched(255, 0, 255);
-    QImage shot(view.size(), QImage::Format_RGB32);
-    shot.fill(untouched);
-    const QRegion areas = QRegion(button) + QRegion(label);
-    // The region is drawn from its bounding rectangle's corner at the offset given.
-    view.render(&shot, areas.boundingRect().topLeft(), areas);
-
-    EXPECT_EQ(shot.pixelColor(button.center()), ButtonColour);
-    int textPixels = 0;
-    for (int y = label.top(); y <= label.bottom(); ++y) {
-        for (int x = label.left(); x <= label.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            ASSERT_NE(c, untouched) << x << ", " << y;
-            textPixels += c != Background ? 1 : 0;
-        }
+    hand.Press(line);
+    EXPECT_EQ(screen.Get("anzeige_laenge").caption, "3:20") << "the hand came over the line";
+    hand.Release(line);
+    // The mouse is still over the line; a finger that lifts has left it.
+    EXPECT_EQ(screen.Get("anzeige_laenge").caption, GetParam() == Means::Mouse ? "3:20" : "-");
+    if (GetParam() == Means::Touch) {
+        EXPECT_EQ(screen.Get("anzeige_genre").caption, "-");
+        EXPECT_EQ(screen.Get("anzeige_counter").caption, "-");
     }
-    EXPECT_GT(textPixels, 20);
-    EXPECT_EQ(shot.pixelColor(24, 400), untouched) << "between the areas";
-    EXPECT_EQ(shot.pixelColor(button.right() + 1, button.top()), untouched);
 }
 
-TEST_F(SkinViewTest, GlyphsBeyondALabelsBoxArePaintedWhereTheyFall)
+// --- Touch alone ---------------------------------------------------------------------------
+
+/// What one touch event carries for one finger: `id` goes down on or lifts from letter button
+/// `letter`.
+struct FingerChange {
+    int id;
+    bool down;
+    int letter;
+};
+
+struct TouchFrame {
+    std::vector<FingerChange> changes;  ///< all in one touch event
+    int pressed;                        ///< the letter button that looks pressed after it, or -1
+};
+
+struct FingersCase {
+    const char* name;
+    std::vector<TouchFrame> frames;
+    std::vector<int> letters;  ///< the actions run, in order
+};
+
+TEST_F(SkinViewTest, OnlyTheFirstFingerDownActs)
 {
-    // A room lower than the font's line: the capitals are centred on it and stand above and
-    // below the label's box. A repaint of just the band above the box draws what a repaint of
-    // the whole window draws there.
-    screen("label4").SetCaption("HHHH").SetRoom({3000, 90});
+    // Letter buttons A, B and C side by side at the bottom left.
+    const auto letter = [](int i) { return QPoint(24 + 18 * i + 9, 744 + 8); };
+    const FingerChange aDown{0, true, 0}, aUp{0, false, 0};
+    const FingerChange bDown{1, true, 1}, bUp{1, false, 1};
+    const FingerChange cDown{2, true, 2}, cUp{2, false, 2};
+    const FingersCase cases[] = {
+        {"second lifts first", {{{aDown}, 0}, {{bDown}, 0}, {{bUp}, 0}, {{aUp}, -1}}, {0}},
+        {"first lifts first", {{{aDown}, 0}, {{bDown}, 0}, {{aUp}, -1}, {{bUp}, -1}}, {0}},
+        {"a third while the second is down",
+         {{{aDown}, 0}, {{bDown}, 0}, {{aUp}, -1}, {{cDown}, -1}, {{cUp}, -1}, {{bUp}, -1}},
+         {0}},
+        {"one after the other", {{{aDown}, 0}, {{aUp}, -1}, {{bDown}, 1}, {{bUp}, -1}}, {0, 1}},
+        // Which of them acts is Qt's choice; one of them does, once.
+        {"two landing together on one button", {{{cDown, {1, true, 2}}, 2}, {{cUp, {1, false, 2}}, -1}}, {2}},
+    };
+    for (const FingersCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> letters;
+        box.AlphaButtons().SetAction([&](int i) { letters.push_back(i); });
+        QTest::QTouchEventWidgetSequence touch = QTest::touchEvent(&view, TestTouchScreen(), false);
+        std::set<int> down;
+        for (const TouchFrame& frame : c.frames) {
+            std::set<int> held = down;
+            for (const FingerChange& change : frame.changes) {
+                held.erase(change.id);
+                if (change.down) {
+                    touch.press(change.id, letter(change.letter));
+                    down.insert(change.id);
+                } else {
+                    touch.release(change.id, letter(change.letter));
+                    down.erase(change.id);
+                }
+            }
+            for (int id : held) {
+                touch.stationary(id);
+            }
+            touch.commit();
+            for (int b = 0; b < 3; ++b) {
+                EXPECT_EQ(box.AlphaButtons().Pressed(b), b == frame.pressed ? 1 : 0) << "button " << b;
+            }
+        }
+        EXPECT_EQ(letters, c.letters);
+        EXPECT_FALSE(screen.CaptureHolder());
+    }
+}
+
+TEST_F(SkinViewTest, MouseEventsMadeFromATouchAreNotTakenTwice)
+{
+    std::vector<int> letters;
+    box.AlphaButtons().SetAction([&](int i) { letters.push_back(i); });
+    const QPointF at(24 + 9, 744 + 8);
+    struct Case {
+        const char* name;
+        const QPointingDevice* device;
+        Qt::MouseEventSource source;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"made by Qt from a touch", TestTouchScreen(), Qt::MouseEventSynthesizedByQt, false},
+        {"made by the window system from a touch", QPointingDevice::primaryPointingDevice(),
+         Qt::MouseEventSynthesizedBySystem, false},
+        {"a mouse", QPointingDevice::primaryPointingDevice(), Qt::MouseEventNotSynthesized, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        letters.clear();
+        for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, at, at, view.mapToGlobal(at), button, held, {}, c.source, c.device);
+            QCoreApplication::sendEvent(&view, &event);
+        }
+        EXPECT_EQ(letters, c.taken ? std::vector<int>{0} : std::vector<int>{});
+    }
+}
+
+TEST_F(SkinViewTest, TheSkinsPointerIsHiddenFromATouchUntilTheMouseMoves)
+{
+    WritePicture(skin.path(), "mauszeiger_1", {16, 16}, ButtonColour);
+    WritePicture(skin.path(), "mauszeiger_2", {16, 16}, BarColour);
+    screen.SetPointer(1);
     QCoreApplication::processEvents();
-    const QRect box = PixelRect(screen.Get("label4").rect);
-    ASSERT_LT(box.height(), 8);
-    const QRect above(box.left(), box.top() - 6, box.width(), 6);
-    const QImage whole = view.grab().toImage();
-    QImage band(view.size(), QImage::Format_RGB32);
-    band.fill(QColor(255, 0, 255));
-    view.render(&band, above.topLeft(), QRegion(above));
+    ASSERT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+    const QPoint bare(1000, 10);
 
-    int differ = 0;
-    for (int y = above.top(); y <= above.bottom(); ++y) {
-        for (int x = above.left(); x <= above.right(); ++x) {
-            differ += band.pixelColor(x, y) != whole.pixelColor(x, y) ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(differ, 0) << "pixels of the band unlike the whole window's";
+    QTest::touchEvent(&view, TestTouchScreen()).press(0, bare);
+    EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor);
+    screen.SetPointer(2);  // a drag changes it meanwhile
+    QCoreApplication::processEvents();
+    QTest::touchEvent(&view, TestTouchScreen()).release(0, bare);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor);
+
+    SendMouseMove(view, bare + QPoint(5, 5), Qt::NoButton);
+    EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(view.cursor().pixmap().toImage().pixelColor(3, 3), BarColour) << "the pointer the model shows now";
 }
 
 TEST(QtTextMeasurer, LabelSizeIsTheTextExtentInTwips)

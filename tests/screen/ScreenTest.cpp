@@ -131,6 +131,34 @@ TEST_F(ScreenFixture, HoverGoesToTheElementUnderThePointerAndBareWindowToTheWind
                                              "window move 900,900"}));
 }
 
+TEST_F(ScreenFixture, APointerGoneEndsTheHoverAsTheBareWindowDoes)
+{
+    struct Case {
+        const char* name;
+        bool held;      ///< a button still down when the pointer goes
+        bool disabled;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"after a release", false, false, {"front press 50,50", "front release 50,50", "window move 150,150"}},
+        {"a button still held", true, false, {"front press 50,50"}},
+        {"window disabled", false, true, {"front press 50,50", "front release 50,50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        screen.SetEnabled(true);
+        screen.MousePress(150, 150, MouseButton::Left);
+        if (!c.held) {
+            screen.MouseRelease(150, 150, MouseButton::Left);
+        }
+        screen.SetEnabled(!c.disabled);
+        screen.PointerGone(150, 150);
+        EXPECT_EQ(log, c.log);
+        screen.EndCapture();
+    }
+}
+
 TEST_F(ScreenFixture, CaptureSendsMovesAndReleaseToThePressedElement)
 {
     screen.MousePress(150, 150, MouseButton::Left);
