@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +143,27 @@ public:
     int steps = 0;
 };
 
+/// What the tests press, move and release with, in window twips.
+class Hand {
+public:
+    virtual ~Hand() = default;
+    virtual void Press(int x, int y, MouseButton button) = 0;
+    virtual void Move(int x, int y, unsigned heldButtons) = 0;
+    virtual void Release(int x, int y, MouseButton button) = 0;
+};
+
+/// The mouse as the model sees it: its events straight to the screen.
+class ModelMouse : public Hand {
+public:
+    explicit ModelMouse(Screen& screen) : screen_(screen) {}
+    void Press(int x, int y, MouseButton button) override { screen_.MousePress(x, y, button); }
+    void Move(int x, int y, unsigned heldButtons) override { screen_.MouseMove(x, y, heldButtons); }
+    void Release(int x, int y, MouseButton button) override { screen_.MouseRelease(x, y, button); }
+
+private:
+    Screen& screen_;
+};
+
 class PlaybackFixture : public ::testing::Test {
 protected:
     PlaybackFixture()
@@ -187,16 +209,16 @@ protected:
         const Element& e = screen.Get(IndexedName("auswahl", line));
         const int x = e.rect.left + 10;
         const int y = e.rect.top + e.rect.height / 2;
-        screen.MousePress(x, y, button);
-        screen.MouseRelease(x, y, button);
+        hand->Press(x, y, button);
+        hand->Release(x, y, button);
     }
     /// Press on element `from` at (dx, dy) from its corner, drag, release at window point.
     void Drag(std::string_view from, int dx, int dy, int toX, int toY, MouseButton button = MouseButton::Left)
     {
         const Element& e = screen.Get(from);
-        screen.MousePress(e.rect.left + dx, e.rect.top + dy, button);
-        screen.MouseMove(toX, toY, static_cast<unsigned>(button));
-        screen.MouseRelease(toX, toY, button);
+        hand->Press(e.rect.left + dx, e.rect.top + dy, button);
+        hand->Move(toX, toY, static_cast<unsigned>(button));
+        hand->Release(toX, toY, button);
     }
     /// Releases a queue entry to the right of its text, in its row.
     void DragOut(int k) 
@@ -209,8 +231,8 @@ protected:
         const Element& e = screen.Get(name);
         const int x = e.rect.left + e.rect.width / 2;
         const int y = e.rect.top + e.rect.height / 2;
-        screen.MousePress(x, y, MouseButton::Left);
-        screen.MouseRelease(x, y, MouseButton::Left);
+        hand->Press(x, y, MouseButton::Left);
+        hand->Release(x, y, MouseButton::Left);
     }
     void Transport(int button) { ClickButton(IndexedName("playbuttons1", button)); }
     /// Presses on the position bar, drags to its right end and lets go there.
@@ -219,9 +241,9 @@ protected:
         const Element& bar = screen.Get("balken1");
         const int y = bar.rect.top + bar.rect.height / 2;
         const int end = bar.rect.left + bar.rect.width;
-        screen.MousePress(bar.rect.left + 100, y, MouseButton::Left);
-        screen.MouseMove(end, y, static_cast<unsigned>(MouseButton::Left));
-        screen.MouseRelease(end, y, MouseButton::Left);
+        hand->Press(bar.rect.left + 100, y, MouseButton::Left);
+        hand->Move(end, y, static_cast<unsigned>(MouseButton::Left));
+        hand->Release(end, y, MouseButton::Left);
     }
 
     /// `count` ticks of `zeit`, each after 100 ms of sound.
@@ -291,6 +313,15 @@ protected:
     PlaybackEngine& engine = playback.Engine();
     PlaybackState& state = engine.State();
     Settings& settings = library.settings;
+    /// The clicks and drags of the helpers above go through this hand: the mouse, unless a
+    /// test takes another.
+    ModelMouse mouse{screen};
+    Hand* hand = &mouse;
+    void TakeHand(std::unique_ptr<Hand> other)
+    {
+        ownHand_ = std::move(other);
+        hand = ownHand_.get();
+    }
 
     /// The buttons show the running layout (fade-out and pause) or the paused one (fade-in
     /// and resume): one member of each pair, never both or neither; no pressed twin stays.
@@ -346,6 +377,9 @@ protected:
             EXPECT_FALSE(players[static_cast<std::size_t>(1 - state.ActivePlayer)].Playing());
         }
     }
+
+private:
+    std::unique_ptr<Hand> ownHand_;
 };
 
 }  // namespace reduduz::test

@@ -3,6 +3,7 @@
 #include "catalogue/Formats.h"
 #include "screen/MainLayout.h"
 #include "tests/playback/PlaybackFixture.h"
+#include "tests/playback/TouchHand.h"
 
 namespace reduduz::test {
 namespace {
@@ -42,7 +43,21 @@ protected:
     }
 };
 
-TEST_F(Queue, AnEntryDraggedToTheRightSlidesOutAndTheRestMoveUp)
+// Dragged by the mouse and by a finger on a touch screen alike.
+class QueueByHand : public Queue, public ::testing::WithParamInterface<Means> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Means::Touch) {
+            TakeHand(std::make_unique<TouchHand>(screen));
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Means, QueueByHand, ::testing::Values(Means::Mouse, Means::Touch),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(QueueByHand, AnEntryDraggedToTheRightSlidesOutAndTheRestMoveUp)
 {
     PlayAndQueue(5);
     const int home = screen.Get("playlist(2)").rect.left;
@@ -86,7 +101,7 @@ TEST_F(Queue, LongTitlesLeaveRoomToTheirRightForTheRemovingRelease)
     }
 }
 
-TEST_F(Queue, ReleasesThatDoNotRemove)
+TEST_P(QueueByHand, ReleasesThatDoNotRemove)
 {
     PlayAndQueue(3);
     const Element& e = screen.Get("playlist(1)");
@@ -97,13 +112,14 @@ TEST_F(Queue, ReleasesThatDoNotRemove)
     for (const Case c : {Case{"a plain click", 20, e.rect.height / 2}, Case{"right, but above the row", e.rect.width + 100, -10},
                          Case{"right, but below the row", e.rect.width + 100, e.rect.height + 10}}) {
         SCOPED_TRACE(c.what);
-        screen.MousePress(e.rect.left + 20, e.rect.top + 20, MouseButton::Left);
-        screen.MouseRelease(e.rect.left + c.x, e.rect.top + c.y, MouseButton::Left);
+        hand->Press(e.rect.left + 20, e.rect.top + 20, MouseButton::Left);
+        hand->Move(e.rect.left + c.x, e.rect.top + c.y, static_cast<unsigned>(MouseButton::Left));
+        hand->Release(e.rect.left + c.x, e.rect.top + c.y, MouseButton::Left);
         EXPECT_EQ(QueuedSongs(), (std::vector<int>{2, 3, 4}));
     }
 }
 
-TEST_F(Queue, QuickCancelTakesBackTheSongQueuedLast)
+TEST_P(QueueByHand, QuickCancelTakesBackTheSongQueuedLast)
 {
     settings.cancel = 1;
     PlayAndQueue(3);
@@ -142,7 +158,7 @@ TEST_F(Queue, WithoutQuickCancelNoBarShows)
 
 // --- Extended-Mode -------------------------------------------------------------------------
 
-TEST_F(Queue, ReorderByDroppingAnEntryOnAnother)
+TEST_P(QueueByHand, ReorderByDroppingAnEntryOnAnother)
 {
     settings.extendedMode = 1;
     struct Case {

@@ -1,6 +1,7 @@
 // The position bar, the volume bar and the balance slider with its centre button, dragged as
-// a user drags them.
+// a user drags them: with the mouse, and in the tables also with a finger on a touch screen.
 #include "tests/playback/PlaybackFixture.h"
+#include "tests/playback/TouchHand.h"
 
 #include "CaseNames.h"
 
@@ -40,9 +41,9 @@ protected:
     }
 
     // The position bar, x in twips from its left edge.
-    void BarPress(int x) { screen.MousePress(BarLeft + x, BarMiddle, MouseButton::Left); }
-    void BarMove(int x) { screen.MouseMove(BarLeft + x, BarMiddle, static_cast<unsigned>(MouseButton::Left)); }
-    void BarRelease(int x) { screen.MouseRelease(BarLeft + x, BarMiddle, MouseButton::Left); }
+    void BarPress(int x) { hand->Press(BarLeft + x, BarMiddle, MouseButton::Left); }
+    void BarMove(int x) { hand->Move(BarLeft + x, BarMiddle, static_cast<unsigned>(MouseButton::Left)); }
+    void BarRelease(int x) { hand->Release(BarLeft + x, BarMiddle, MouseButton::Left); }
     /// Presses in the middle of the bar, drags to x and lets go there.
     void Seek(int x)
     {
@@ -55,6 +56,13 @@ protected:
     /// Drags the volume bar from near its top to y twips from its top.
     void DragVolume(int y) { Drag("lautstaerke1", 100, 10, VolumeLeft + 100, VolumeTop + y); }
     int Knob() const { return screen.Get("balance2").rect.top; }
+    /// The clicks and drags from here on by `means`.
+    void Use(Means means)
+    {
+        if (means == Means::Touch) {
+            TakeHand(std::make_unique<TouchHand>(screen));
+        }
+    }
 };
 
 using SeekTest = SeekFixture;
@@ -84,11 +92,14 @@ struct SeekRow {
     int fill;            ///< width of `balken2` after the release
     const char* left;    ///< `zaehler`
     const char* length;  ///< `anzeige_playlistlaenge`, nothing queued
+    bool byTouch;        ///< also by a finger (see TouchHand.h)
+    Means means = Means::Mouse;
 };
 
 std::ostream& operator<<(std::ostream& out, const SeekRow& row)
 {
-    return out << row.duration << " s, fading " << row.fading << ", released at " << row.releaseX;
+    return out << row.duration << " s, fading " << row.fading << ", released at " << row.releaseX << " "
+               << row.means;
 }
 
 class SeekLanding : public SeekFixture, public ::testing::WithParamInterface<SeekRow> {};
@@ -96,6 +107,7 @@ class SeekLanding : public SeekFixture, public ::testing::WithParamInterface<See
 TEST_P(SeekLanding, ReleaseSeeksThereAndPlaysOn)
 {
     const SeekRow row = GetParam();
+    Use(row.means);
     settings.fading = static_cast<std::int16_t>(row.fading);
     PlayFirst(row.duration);
     Seek(row.releaseX);
@@ -112,18 +124,20 @@ TEST_P(SeekLanding, ReleaseSeeksThereAndPlaysOn)
 
 INSTANTIATE_TEST_SUITE_P(
     EndsAndGuard, SeekLanding,
-    ::testing::Values(
+    ::testing::ValuesIn(ByMouseAndTouch<SeekRow>({
         // Without auto-fading: the whole bar, clamped at both ends; the right end is the
         // last whole second.
-        SeekRow{200.7, 0, 2490, 100, 2490, "1:40", "1:40"}, SeekRow{200.7, 0, -700, 0, 0, "3:20", "3:20"},
-        SeekRow{200.7, 0, 4980, 200, 4980, "0:00", "0:00"}, SeekRow{200.7, 0, 9000, 200, 4980, "0:00", "0:00"},
+        {200.7, 0, 2490, 100, 2490, "1:40", "1:40", false}, {200.7, 0, -700, 0, 0, "3:20", "3:20", true},
+        {200.7, 0, 4980, 200, 4980, "0:00", "0:00", false}, {200.7, 0, 9000, 200, 4980, "0:00", "0:00", true},
+        // The middle nearest to a whole pixel, where a finger lands.
+        {200.7, 0, 2485, 100, 2485, "1:40", "1:40", true},
         // With auto-fading (Fading_Start 15) nothing lands in the last 16 s: 93 % (186 s) and
         // beyond go to 184.7 s with the fill at 49.8 x 92; 92 % is just inside. The play-list
         // length counts the song's own cross-fade although nothing is queued.
-        SeekRow{200.7, 1, 4632, 184.7, 4582, "0:16", "0:01"}, SeekRow{200.7, 1, 9000, 184.7, 4582, "0:16", "0:01"},
-        SeekRow{200.7, 1, 4582, 184, 4582, "0:16", "0:01"}, SeekRow{200.7, 1, -10, 0, 0, "3:20", "3:05"},
+        {200.7, 1, 4632, 184.7, 4582, "0:16", "0:01", false}, {200.7, 1, 9000, 184.7, 4582, "0:16", "0:01", true},
+        {200.7, 1, 4582, 184, 4582, "0:16", "0:01", false}, {200.7, 1, -10, 0, 0, "3:20", "3:05", true},
         // A song shorter than the guard can only go back to its start.
-        SeekRow{12.0, 1, 2490, 0, 0, "0:12", "-1:57"}),
+        {12.0, 1, 2490, 0, 0, "0:12", "-1:57", true}})),
     testing::NamedAsPrinted{});
 
 TEST_F(SeekTest, PressPausesTheSongAndTheDragMovesIt)
@@ -256,15 +270,18 @@ struct VolumeRow {
     int y;  ///< where the drag ends, twips from the bar's top
     int height;
     int volume;
+    bool byTouch;  ///< also by a finger (see TouchHand.h)
+    Means means = Means::Mouse;
 };
 
-void PrintTo(const VolumeRow& c, std::ostream* os) { *os << "drag to " << c.y; }
+void PrintTo(const VolumeRow& c, std::ostream* os) { *os << "drag to " << c.y << " " << c.means; }
 
 class VolumeBar : public SeekFixture, public ::testing::WithParamInterface<VolumeRow> {};
 
 TEST_P(VolumeBar, SetsTheHeightAndBothPlayers)
 {
     const VolumeRow row = GetParam();
+    Use(row.means);
     // Idle, and then with a song playing.
     for (const bool playing : {false, true}) {
         SCOPED_TRACE(playing);
@@ -280,9 +297,10 @@ TEST_P(VolumeBar, SetsTheHeightAndBothPlayers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, VolumeBar,
-                         ::testing::Values(VolumeRow{-300, 0, 0}, VolumeRow{0, 0, 0}, VolumeRow{800, 800, -1964},
-                                           VolumeRow{1000, 1000, -2454}, VolumeRow{2444, 2444, -5998},
-                                           VolumeRow{2445, 2445, -6000}, VolumeRow{4000, 2445, -6000}),
+                         ::testing::ValuesIn(ByMouseAndTouch<VolumeRow>(
+                             {{-300, 0, 0, true}, {0, 0, 0, true}, {800, 800, -1964, false},
+                              {1000, 1000, -2454, false}, {2444, 2444, -5998, false},
+                              {2445, 2445, -6000, true}, {4000, 2445, -6000, true}})),
                          testing::NamedAsPrinted{});
 
 TEST_F(SeekTest, VolumeBarActsOnPressMoveAndReleaseButNotOnAHover)
@@ -373,11 +391,13 @@ struct BalanceRow {
     int dragY;   ///< window twips, where a left-button drag goes on to
     int knob;    ///< top of `balance2` after it
     int balance;
+    bool byTouch;  ///< also by a finger (see TouchHand.h)
+    Means means = Means::Mouse;
 };
 
 void PrintTo(const BalanceRow& c, std::ostream* os)
 {
-    *os << "press at " << c.pressY << ", drag to " << c.dragY;
+    *os << "press at " << c.pressY << ", drag to " << c.dragY << " " << c.means;
 }
 
 class BalanceSlider : public SeekFixture, public ::testing::WithParamInterface<BalanceRow> {};
@@ -385,19 +405,21 @@ class BalanceSlider : public SeekFixture, public ::testing::WithParamInterface<B
 TEST_P(BalanceSlider, KnobFollowsThePointerBetweenItsStops)
 {
     const BalanceRow row = GetParam();
-    screen.MousePress(TrackX, row.pressY, MouseButton::Left);
-    screen.MouseMove(TrackX, row.dragY, static_cast<unsigned>(MouseButton::Left));
-    screen.MouseRelease(TrackX, row.dragY + 400, MouseButton::Left);  // the release does nothing
+    Use(row.means);
+    hand->Press(TrackX, row.pressY, MouseButton::Left);
+    hand->Move(TrackX, row.dragY, static_cast<unsigned>(MouseButton::Left));
+    hand->Release(TrackX, row.dragY + 400, MouseButton::Left);  // the release does nothing
     EXPECT_EQ(Knob(), row.knob);
     EXPECT_EQ(players[0].balance, row.balance);
     EXPECT_EQ(players[1].balance, row.balance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, BalanceSlider,
-                         ::testing::Values(BalanceRow{6000, 5640, 5640, -4826}, BalanceRow{6000, 2000, 5640, -4826},
-                                           BalanceRow{6000, 8010, 7880, 4913}, BalanceRow{6000, 12000, 7880, 4913},
-                                           BalanceRow{7000, 6880, 6750, 0}, BalanceRow{6000, 7000, 6870, 522},
-                                           BalanceRow{7000, 6500, 6370, -1652}),
+                         ::testing::ValuesIn(ByMouseAndTouch<BalanceRow>(
+                             {{6000, 5640, 5640, -4826, true}, {6000, 2000, 5640, -4826, true},
+                              {6000, 8010, 7880, 4913, true}, {6000, 12000, 7880, 4913, true},
+                              {7000, 6880, 6750, 0, false}, {6000, 7000, 6870, 522, false},
+                              {7000, 6500, 6370, -1652, false}})),
                          testing::NamedAsPrinted{});
 
 TEST_F(SeekTest, BalanceMovesOnlyWithTheLeftButtonAloneButAnyPressMovesIt)
