@@ -17,6 +17,7 @@
 #include "panel/PasswordGate.h"
 #include "screen/MusicBox.h"
 #include "settings/SettingsStore.h"
+#include "tests/platform/TouchScreen.h"
 #include "tests/screen/FakeMeasurer.h"
 #include "tests/settings/TestSupport.h"
 
@@ -66,7 +67,9 @@ public:
         return *child;
     }
 
-    void Click(QWidget& window, const char* button) { QTest::mouseClick(&Find<QAbstractButton>(window, button), Qt::LeftButton); }
+    /// Clicks a button of a window, by `means`.
+    void Click(QWidget& window, const char* button) { ClickBy(means, Find<QAbstractButton>(window, button)); }
+    Means means = Means::Mouse;
 
     /// Clicks the row of a list box that shows `text`.
     static void ClickRow(QListWidget& list, const QString& text, Qt::KeyboardModifiers keys = {})

@@ -38,7 +38,17 @@ TEST_F(PasswordGateTest, UnlockedPanelOpensWithoutTheGate)
     EXPECT_FALSE(Gate().isVisible());
 }
 
-TEST_F(PasswordGateTest, KeysSpellTheThreeLetterPassword)
+// The keys and buttons by mouse, and by a finger on a touch screen: the gate takes no touches
+// of its own and Qt turns a tap into a click there.
+class PasswordGateByHand : public PasswordGateTest, public ::testing::WithParamInterface<Means> {
+protected:
+    void SetUp() override { rig.means = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Means, PasswordGateByHand, ::testing::Values(Means::Mouse, Means::Touch),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(PasswordGateByHand, KeysSpellTheThreeLetterPassword)
 {
     Lock("abc");
     struct Case {

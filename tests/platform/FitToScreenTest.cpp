@@ -14,6 +14,7 @@
 #include "platform/ViewScale.h"
 #include "screen/MusicBox.h"
 #include "tests/platform/SkinWindowFixture.h"
+#include "tests/platform/ViewInput.h"
 
 namespace reduduz {
 namespace {
@@ -141,23 +142,31 @@ TEST_F(FitView, TextIsDrawnAtTheScaledSize)
     EXPECT_LE(right, box.right() + 1);
 }
 
-TEST_F(FitView, MouseInputIsMappedBackToTwips)
+class FitViewInput : public FitView, public ::testing::WithParamInterface<Means> {
+protected:
+    ViewInput hand{view, GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Means, FitViewInput, ::testing::Values(Means::Mouse, Means::Touch),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(FitViewInput, InputIsMappedBackToTwips)
 {
     Show({1920, 1080}, ScaleMode::Fit);
     const QPoint button(274 + 12, 1046 + 12);
-    QTest::mousePress(&view, Qt::LeftButton, {}, button);
+    hand.Press(button);
     EXPECT_EQ(box.AlphaButtons().Pressed(0), 1);
     EXPECT_EQ(view.grab().toImage().pixelColor(button), Pressed);
     // Moved out over the left margin and back: the press follows, in twips of the design.
-    QTest::mouseMove(&view, QPoint(100, 1050));
+    hand.Move(QPoint(100, 1050));
     EXPECT_TRUE(screen.Get("alphabutton1(0)").visible) << "looks plain while the pointer is outside";
-    QTest::mouseMove(&view, button);
+    hand.Move(button);
     EXPECT_FALSE(screen.Get("alphabutton1(0)").visible);
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, button);
+    hand.Release(button);
     EXPECT_EQ(letters, std::vector<int>{0});
 
     // The unscaled place of the button is now part of the margin: nothing there.
-    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(24 + 9, 744 + 8));
+    hand.Click(QPoint(24 + 9, 744 + 8));
     EXPECT_EQ(letters, std::vector<int>{0});
 }
 

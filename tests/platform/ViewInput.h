@@ -6,25 +6,11 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTest>
-#include <ostream>
 
 #include "platform/SkinView.h"
+#include "tests/platform/TouchScreen.h"
 
 namespace reduduz {
-
-enum class Means { Mouse, Touch };
-
-inline std::ostream& operator<<(std::ostream& out, Means means)
-{
-    return out << (means == Means::Mouse ? "ByMouse" : "ByTouch");
-}
-
-/// The one touch screen of the test run (Qt keeps the devices it is told of until the end).
-inline QPointingDevice* TestTouchScreen()
-{
-    static QPointingDevice* const device = QTest::createTouchDevice();
-    return device;
-}
 
 /// A mouse move as the window system sends it, with the buttons given held.
 inline void SendMouseMove(QWidget& widget, QPoint at, Qt::MouseButtons held)
