@@ -380,7 +380,10 @@ void SkinView::mouseMoveEvent(QMouseEvent* event)
     if (MadeFromTouch(*event)) {
         return;
     }
-    ShowPointer();
+    if (event->source() == Qt::MouseEventNotSynthesized) {
+        // Not a move Qt makes up when a window under a resting pointer changes.
+        ShowPointer();
+    }
     const QPoint p = scale_.ToTwips(event->position());
     screen_.MouseMove(p.x(), p.y(), HeldButtons(event->buttons()));
 }

@@ -315,6 +315,12 @@ TEST_F(SkinViewTest, TheSkinsPointerIsHiddenFromATouchUntilTheMouseMoves)
     QTest::touchEvent(&view, TestTouchScreen()).release(0, bare);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor);
+    // Qt's own move when a window under a resting pointer changes (a dialog closing) is no
+    // mouse moving.
+    QMouseEvent madeUp(QEvent::MouseMove, bare, bare, view.mapToGlobal(bare), Qt::NoButton, Qt::NoButton, {},
+                       Qt::MouseEventSynthesizedByQt, QPointingDevice::primaryPointingDevice());
+    QCoreApplication::sendEvent(&view, &madeUp);
+    EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor);
 
     SendMouseMove(view, bare + QPoint(5, 5), Qt::NoButton);
     EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
