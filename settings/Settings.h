@@ -57,6 +57,9 @@ struct Settings {
     /// `Phone-Any-Address`: phones from any address are answered, not only from the private,
     /// link-local and loopback ones.
     std::int32_t phoneAnyAddress = 0;
+    /// `Search-Button`: the main screen has a button that opens the search keyboard. New as
+    /// well: an older key without it reads as 0.
+    std::int32_t searchButton = 0;
 };
 
 /// `dirs.dat`: entries "(S) path" (that directory only) or "(R) path" (with subdirectories).

@@ -58,6 +58,7 @@ constexpr StoredSetting kStoredSettings[] = {
     {"Phone-Repeat", BoundedNumber{&Settings::phoneRepeat, 0, 1440}},
     {"Phone-Address", PlainText{&Settings::phoneAddress}},
     {"Phone-Any-Address", BoundedNumber{&Settings::phoneAnyAddress, 0, 1}},
+    {"Search-Button", BoundedNumber{&Settings::searchButton, 0, 1}},
 };
 static_assert(std::string_view(kStoredSettings[0].name) == "Version");
 

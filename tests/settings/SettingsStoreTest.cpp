@@ -47,6 +47,7 @@ constexpr const char* kDefaultStore =
     "\"Phone-Repeat\"=dword:0000003c\r\n"
     "\"Phone-Address\"=\"\"\r\n"
     "\"Phone-Any-Address\"=dword:00000000\r\n"
+    "\"Search-Button\"=dword:00000000\r\n"
     "\r\n";
 
 long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -316,6 +317,7 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
     saved.phoneRepeat = 0;
     saved.phoneAddress = "jukebox.bar";
     saved.phoneAnyAddress = 1;
+    saved.searchButton = 1;
     ASSERT_EQ(SaveSettings(saved, location, messages, diagnostics), SaveResult::Saved);
     EXPECT_EQ(ReadBytes(location.registryFile),
               std::string(kStoreStart) +
@@ -329,7 +331,7 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
                   "\"Phone-Requests\"=dword:00000001\r\n\"Phone-Port\"=dword:00009c40\r\n"
                   "\"Phone-Wait\"=dword:00000003\r\n\"Phone-Slots\"=dword:00000006\r\n"
                   "\"Phone-Repeat\"=dword:00000000\r\n\"Phone-Address\"=\"jukebox.bar\"\r\n"
-                  "\"Phone-Any-Address\"=dword:00000001\r\n\r\n");
+                  "\"Phone-Any-Address\"=dword:00000001\r\n\"Search-Button\"=dword:00000001\r\n\r\n");
 
     Settings loaded;
     ASSERT_EQ(Load(loaded), LoadResult::Loaded);
@@ -337,7 +339,7 @@ TEST_F(SettingsFile, EveryValueIsSavedUnderItsOwnName)
         return std::tuple(s.fading, s.fadingStart, s.fadingLength, s.inFadingLength, s.outFadingLength, s.cancel,
                           s.extendedMode, s.configPassword, s.configPassstring, s.readId3v2, s.autoPlay,
                           s.resume, s.evenLoudness, s.otherFormats, s.phoneRequests, s.phonePort, s.phoneWait,
-                          s.phoneSlots, s.phoneRepeat, s.phoneAddress, s.phoneAnyAddress);
+                          s.phoneSlots, s.phoneRepeat, s.phoneAddress, s.phoneAnyAddress, s.searchButton);
     };
     EXPECT_EQ(fields(loaded), fields(saved));
 }
@@ -353,7 +355,8 @@ TEST_F(SettingsFile, PhoneValuesMissingOrOutOfRangeReadAsTheirDefaults)
     };
     const Case cases[] = {
         {"", 8080, 10, 4, 60},
-        {"\"Phone-Port\"=dword:00000000\r\n\"Phone-Slots\"=dword:00000007\r\n", 8080, 10, 4, 60},
+        {"\"Phone-Port\"=dword:00000000\r\n\"Phone-Slots\"=dword:00000007\r\n\"Search-Button\"=dword:00000002\r\n",
+         8080, 10, 4, 60},
         {"\"Phone-Port\"=dword:00010000\r\n\"Phone-Wait\"=dword:ffffffff\r\n", 8080, 10, 4, 60},
         {"\"Phone-Port\"=dword:0000ffff\r\n\"Phone-Wait\"=dword:00000000\r\n\"Phone-Repeat\"=dword:000005a0\r\n",
          65535, 0, 4, 1440},
@@ -368,6 +371,7 @@ TEST_F(SettingsFile, PhoneValuesMissingOrOutOfRangeReadAsTheirDefaults)
             << c.lines;
         EXPECT_EQ(loaded.phoneRequests, 0) << c.lines;
         EXPECT_EQ(loaded.phoneAddress, "") << c.lines;
+        EXPECT_EQ(loaded.searchButton, 0) << c.lines;  // a key from before the search button
     }
 }
 
