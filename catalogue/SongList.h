@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ inline constexpr SortOrder SortByArtist = 1;
 inline constexpr SortOrder SortByTitle = 2;
 
 class ItemSorter;
+class SongItems;
+
+/// Makes `out` hold items `picks` of `from` (0-based, each below from.size()), in that order.
+/// The texts are copied: `from` may change or go afterwards.
+void PickSongItems(SongItems& out, const SongItems& from, std::span<const std::uint32_t> picks);
 
 /// What builds keep for the next: the memory they sort in, and every song's sort key, which
 /// costs more to make than the rest of a build. A key is taken again only for a text of the
@@ -135,6 +141,7 @@ public:
 
 private:
     friend class ItemSorter;  // the build, which alone writes the items
+    friend void PickSongItems(SongItems& out, const SongItems& from, std::span<const std::uint32_t> picks);
 
     struct Span {
         std::uint32_t offset;  ///< in `texts_`
