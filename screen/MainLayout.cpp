@@ -207,6 +207,9 @@ void AddPictureButtons(Screen& screen)
                  {});
 
     AddButtonSet(screen, "center1", "center2", {{{8520, 6710, 225, 300}, true}}, {}, false);
+    // Right of the letter buttons, below the list panel and left of the genre panel: where a
+    // guest looking for a song looks. Hidden until `Search-Button` shows it.
+    AddButtonSet(screen, "searchbutton1", "searchbutton2", {{{SearchButtonLeft, SearchButtonTop, SearchButtonSize, SearchButtonSize}, false}}, {}, false);
 }
 
 void AddOtherPictures(Screen& screen)

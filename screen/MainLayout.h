@@ -13,6 +13,11 @@ inline constexpr int DesignWidthTwips = 15360;
 inline constexpr int DesignHeightTwips = 11520;
 inline constexpr int TwipsPerPixel = 15;
 
+/// The search button (shown with `Search-Button` on), a square right of the letter buttons.
+inline constexpr int SearchButtonLeft = 7605;
+inline constexpr int SearchButtonTop = 10875;
+inline constexpr int SearchButtonSize = 495;
+
 /// The picture drawn behind everything, from the window's top-left corner.
 inline constexpr const char* BackgroundPicture = "background";
 

@@ -8,6 +8,7 @@
 #include "screen/EventPump.h"
 #include "screen/FilterControls.h"
 #include "screen/JoinCode.h"
+#include "screen/ListSearch.h"
 #include "screen/PictureButtons.h"
 #include "screen/Screen.h"
 #include "screen/SelectionList.h"
@@ -41,6 +42,17 @@ public:
     [[nodiscard]] PictureButtons& GenreButtons() noexcept { return genreButtons_; }
     [[nodiscard]] PictureButtons& PlayButtons() noexcept { return playButtons_; }
     [[nodiscard]] PictureButtons& CenterButton() noexcept { return centerButton_; }
+    [[nodiscard]] PictureButtons& SearchButton() noexcept { return searchButton_; }
+
+    /// What the search window does to the list.
+    [[nodiscard]] ListSearch& Search() noexcept { return search_; }
+    /// The search button is shown while `Search-Button` is on (right of the letter buttons);
+    /// off, the screen is as it was without it.
+    void ShowSearchButton(bool shown);
+    /// The search button, released inside: the window is disabled and the handler opens the
+    /// search window, which enables the window again when it closes. Nothing happens without a
+    /// handler, or while the list is being built.
+    void OnSearchButton(std::function<void()> handler) { searchOpener_ = std::move(handler); }
 
     /// Every activation of the window (it became the program's active window). The handler
     /// learns whether this is the first one: the start-up runs there.
@@ -71,12 +83,15 @@ private:
     PictureButtons genreButtons_;
     PictureButtons playButtons_;
     PictureButtons centerButton_;
+    PictureButtons searchButton_;
     Library& library_;
     SelectionList selection_;
     FilterControls filters_;
     JoinCode join_;
+    ListSearch search_;
     std::function<void(bool)> activation_;
     std::function<void()> config_;
+    std::function<void()> searchOpener_;
     bool activatedBefore_ = false;
 };
 

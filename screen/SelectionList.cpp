@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "catalogue/Formats.h"
 #include "screen/FrameThrottle.h"
@@ -53,19 +54,61 @@ void SelectionList::RebuildSongList(ListSelector selector, SortOrder order)
         bool& flag;
         ~Done() { flag = false; }
     } done{rebuilding_};
-    FrameThrottle throttle;
-    BuildSongList(songs_, selector, order,
-                  {library_.catalogue, library_.groups, library_.groupList}, [this, &throttle] {
-                      if (throttle.Due()) {
-                          pump_.ProcessEvents();
-                      }
-                  });
+    const SongListSources sources{library_.catalogue, library_.groups, library_.groupList};
+    if (selector == SearchSelector) {
+        // Quick enough to follow each key: no events are run in between.
+        search_.Build(songs_, searchText_, order, sources);
+    } else {
+        FrameThrottle throttle;
+        BuildSongList(songs_, selector, order, sources, [this, &throttle] {
+            if (throttle.Due()) {
+                pump_.ProcessEvents();
+            }
+        });
+    }
+    ShowCounts();
+}
+
+void SelectionList::ShowCounts()
+{
     screen_("anzeige_sort").SetCaption(songs_.caption);
     ElementRef shown = screen_("anzahl_angezeigt");
     shown.SetCaption(std::to_string(songs_.ShownCount()));
     const CountLabelLefts lefts = CountLabelLeftEdges(shown.Width());
     screen_("text_songs").SetLeft(lefts.songsOutOf);
     screen_("anzahl_gesamt").SetLeft(lefts.total).SetCaption(std::to_string(songs_.songCount));
+}
+
+void SelectionList::SetListAside()
+{
+    std::swap(aside_.items, songs_.items);
+    std::swap(aside_.caption, songs_.caption);
+    std::swap(aside_.songCount, songs_.songCount);  // the list shown is now the empty one
+    songs_.caption = aside_.caption;  // a search of nothing keeps the caption, as any choice does
+    asideOffset_ = offset_;
+    asideSearchText_ = searchText_;
+    hasAside_ = true;
+}
+
+void SelectionList::RestoreList()
+{
+    if (!hasAside_) {
+        return;
+    }
+    std::swap(aside_.items, songs_.items);
+    std::swap(aside_.caption, songs_.caption);
+    std::swap(aside_.songCount, songs_.songCount);
+    DropListAside();
+    searchText_ = asideSearchText_;
+    offset_ = asideOffset_;
+    ShowCounts();
+    ShowSongPage(offset_);
+}
+
+void SelectionList::DropListAside()
+{
+    aside_.items = SongItems{};  // its memory is not needed meanwhile
+    hasAside_ = false;
 }
 
 void SelectionList::DropPendingInput()

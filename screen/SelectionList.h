@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalogue/Library.h"
+#include "catalogue/SearchList.h"
 #include "catalogue/SongList.h"
 #include "screen/EventPump.h"
 #include "screen/PictureButtons.h"
@@ -45,7 +46,7 @@ public:
     void ShowSongPage(int start);
 
     /// Builds the song list afresh for the choice and order and updates the count line and
-    /// `anzeige_sort`. Processes pending window events at most once per display frame while
+    /// `anzeige_sort`. SearchSelector lists what the search text finds (SearchList.h). Processes pending window events at most once per display frame while
     /// it runs; shows nothing on the 17 lines (the caller resets the offset and shows a page).
     /// A call from within those events, while a build runs, does nothing: the list under
     /// construction must not be built again.
@@ -55,6 +56,19 @@ public:
     void DropPendingInput();
     /// True while RebuildSongList runs.
     [[nodiscard]] bool Rebuilding() const noexcept { return rebuilding_; }
+
+    /// The text a search list is built for.
+    [[nodiscard]] const std::string& SearchText() const noexcept { return searchText_; }
+    void SetSearchText(std::string typed) { searchText_ = std::move(typed); }
+
+    /// Puts the list shown aside, with its caption, counts, offset and search text, so that RestoreList can
+    /// bring it back without building it again; the list is empty meanwhile.
+    void SetListAside();
+    [[nodiscard]] bool HasListAside() const noexcept { return hasAside_; }
+    /// The list set aside comes back with its caption and counts, at the offset it had.
+    void RestoreList();
+    /// Drops the list set aside: the list shown stays.
+    void DropListAside();
 
     /// The song number of the item on line `line` (0 .. 16) of the page shown; 0 when the
     /// line shows no item.
@@ -87,12 +101,20 @@ public:
 
 private:
     void Arrow(int index);
+    /// The count line and `anzeige_sort` from the list.
+    void ShowCounts();
 
     Screen& screen_;
     PictureButtons& arrows_;
     const Library& library_;
     EventPump& pump_;
     SongList songs_;
+    SearchList search_;
+    std::string searchText_;
+    std::string asideSearchText_;
+    SongList aside_;  ///< items, caption and counts only: the sort keys stay with songs_
+    int asideOffset_ = 0;
+    bool hasAside_ = false;
     int offset_ = 0;
     std::uint8_t fastPageBusy_ = 0;
     bool rebuilding_ = false;
