@@ -16,6 +16,7 @@
 #include "catalogue/Library.h"
 #include "loudness/LoudnessCatalogue.h"
 #include "panel/ConfigAccess.h"
+#include "panel/SearchWindow.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/QtTextMeasurer.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     TagChecker tagChecker({library.problems, box.GetScreen(), &view, messages, DefaultPrinter,
                            [] { QApplication::exit(0); }});
     ConfigAccess panel({box, &view, location, messages, {}});
+    SearchWindow search(&view, box);
 
     // A shutdown or logout ends the jukebox as "Quit Zozadodo" does, once the start-up has read
     // the files it would save; before that there is nothing of the user's to keep.

@@ -83,6 +83,7 @@ void ConfigAccess::ShowPanel()
 
 void ConfigAccess::EnableMainWindow()
 {
+    context_.box.ShowSearchButton(context_.box.GetLibrary().settings.searchButton == 1);
     context_.box.GetScreen().SetEnabled(true);
     if (context_.mainWindow != nullptr) {
         context_.mainWindow->activateWindow();

@@ -55,9 +55,9 @@ protected:
 constexpr int FadingBoxLeft = 1440;
 // The designed panel, and the strip below it that holds the options added since.
 constexpr int OptionsTop = 7395;
-constexpr int OptionsHeight = 1005;
+constexpr int OptionsHeight = 1335;
 constexpr int PanelHeight = OptionsTop + OptionsHeight + 90;
-// The options strip holds three columns of check boxes, two rows deep.
+// The options strip holds three columns of check boxes, three rows deep.
 constexpr int OptionColumnWidth = 3240;
 constexpr int OptionRowHeight = 330;
 
@@ -66,6 +66,15 @@ constexpr int OptionRowHeight = 330;
 constexpr int CheckBoxWidth = 1815;
 
 }  // namespace
+
+template <class Flag>
+QCheckBox* ControlPanel::AddCheckBox(QWidget* parent, const char* name, const QString& text, Flag& flag)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    connect(box, &QCheckBox::toggled, this, [&flag](bool checked) { flag = checked ? 1 : 0; });
+    return box;
+}
 
 ControlPanel::ControlPanel(QWidget* parent, Library& library, MessageBoxes& messages, PanelHost& host)
     : QWidget(parent), library_(library), messages_(messages), host_(host), content_(new QWidget(this))
@@ -200,16 +209,10 @@ QWidget* ControlPanel::BuildOptionsFrame(QWidget* parent)
         content_->setEnabled(false);
         phones_->Open();
     });
+    // In force when the panel goes: the main screen shows or hides the button then.
+    searchButton_ = AddCheckBox(frame, "suchbutton", QStringLiteral("Search button on the main screen"), s.searchButton);
+    place(*searchButton_, 0, 2);
     return frame;
-}
-
-QCheckBox* ControlPanel::AddCheckBox(QWidget* parent, const char* name, const QString& text,
-                                     std::int16_t& flag)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    connect(box, &QCheckBox::toggled, this, [&flag](bool checked) { flag = checked ? 1 : 0; });
-    return box;
 }
 
 QLineEdit* ControlPanel::AddFadingBox(QWidget* parent, const char* name, const QString& label,
@@ -244,6 +247,7 @@ void ControlPanel::Fill(const std::filesystem::path& start)
     resume_->setChecked(s.resume == 1);
     evenLoudness_->setChecked(s.evenLoudness == 1);
     otherFormats_->setChecked(s.otherFormats == 1);
+    searchButton_->setChecked(s.searchButton == 1);
     // The password is kept as a hash: the field opens empty and stays out of it until edited.
     password_->clear();
     passwordEdited_ = false;

@@ -74,7 +74,9 @@ private:
     QWidget* BuildPasswordFrame(QWidget* parent);
     /// The options of our own beyond the designed panel, in a strip below it.
     QWidget* BuildOptionsFrame(QWidget* parent);
-    QCheckBox* AddCheckBox(QWidget* parent, const char* name, const QString& text, std::int16_t& flag);
+    /// A check box that sets `flag` (a field of the settings) to 1 or 0.
+    template <class Flag>
+    QCheckBox* AddCheckBox(QWidget* parent, const char* name, const QString& text, Flag& flag);
     QLineEdit* AddFadingBox(QWidget* parent, const char* name, const QString& label, int labelLeft,
                             int top, std::int16_t& value);
 
@@ -91,6 +93,7 @@ private:
     QCheckBox* resume_ = nullptr;
     QCheckBox* evenLoudness_ = nullptr;
     QCheckBox* otherFormats_ = nullptr;
+    QCheckBox* searchButton_ = nullptr;
     QLineEdit* password_ = nullptr;
     bool passwordEdited_ = false;
     struct FadingBox {

@@ -84,6 +84,7 @@ void Startup::Run()
     box.Filters().SetGenreLabelColours(NameColourAfterStartup);
     box.Selection().ShowSongPage(0);
     box.Filters().ShowGenrePage();
+    box.ShowSearchButton(library.settings.searchButton == 1);
 
     // Told once the screen is up, and before the first save could write over what was not read.
     if (!damage.empty()) {

@@ -40,7 +40,7 @@ TEST_F(ControlPanelTest, OpensOverTheDisabledMainWindowFilledFromMemory)
     EXPECT_TRUE(panel.isVisible());
     EXPECT_FALSE(rig.MainEnabled());
     EXPECT_EQ(panel.windowTitle(), "Reduduz control panel V1.10.2");
-    EXPECT_EQ(panel.size(), QSize(678, 566));
+    EXPECT_EQ(panel.size(), QSize(678, 588));
     EXPECT_TRUE(panel.windowFlags() & Qt::Tool);
     EXPECT_FALSE(panel.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
@@ -91,7 +91,7 @@ TEST_F(ControlPanelTest, CheckBoxesWriteOneOrZero)
 TEST_F(ControlPanelTest, OptionTextsFitTheirColumns)
 {
     Open();
-    for (const char* name : {"id3v2", "autoplay", "resume", "evenloudness", "otherformats"}) {
+    for (const char* name : {"id3v2", "autoplay", "resume", "evenloudness", "otherformats", "suchbutton"}) {
         const QCheckBox& box = Check(name);
         EXPECT_LE(box.sizeHint().width(), box.width()) << name;
         EXPECT_LE(box.geometry().right(), box.parentWidget()->width()) << name;
