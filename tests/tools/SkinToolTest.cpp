@@ -21,6 +21,7 @@ struct Expected {
 std::vector<Expected> ExpectedPictures() {
   std::vector<Expected> e{{"background", 15360, 11520}, {"center1", 225, 300}, {"center2", 225, 300},
                           {"configbutton1", 600, 590},  {"configbutton2", 600, 590},
+                          {"searchbutton1", 495, 495},  {"searchbutton2", 495, 495},
                           {"balken1", 4980, 500},       {"balken2", 4980, 500},
                           {"lautstaerke1", 1950, 2460}, {"lautstaerke2", 1950, 2460},
                           {"balance1", 1410, 2480},     {"balance2", 1080, 260},
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(FreshAndCommitted, SkinFolder, ::testing::Values(false,
 
 TEST_F(GeneratedSkin, EveryPressedTwinLooksDifferentFromItsButton) {
   ASSERT_EQ(status_, 0);
-  std::vector<std::pair<std::string, std::string>> pairs{{"configbutton1", "configbutton2"}, {"center1", "center2"}};
+  std::vector<std::pair<std::string, std::string>> pairs{{"configbutton1", "configbutton2"}, {"center1", "center2"},
+                                                          {"searchbutton1", "searchbutton2"}};
   const std::pair<const char*, int> sets[] = {{"alphabutton", 26}, {"pfeilbutton", 6}, {"genrebutton", 11}, {"playbuttons", 6}};
   for (const auto& [set, count] : sets)
     for (int i = 0; i < count; ++i)

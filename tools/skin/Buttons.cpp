@@ -267,6 +267,28 @@ DrawPicture ConfigButton(bool pressed) {
   };
 }
 
+DrawPicture SearchButton(bool pressed) {
+  return [pressed](QPainter& p, QSizeF s) {
+    ChromeKey(p, Box(s), 5, pressed);
+    const QPointF c = Box(s).center() + PressShift(pressed) + QPointF(-2.5, -2.5);
+    // A magnifying glass: a ring and a handle to the lower right.
+    QPainterPath glass;
+    glass.addEllipse(c, 8, 8);
+    QPainterPath lens;
+    lens.addEllipse(c, 5, 5);
+    glass = glass.subtracted(lens);
+    QPainterPath handle;
+    handle.moveTo(c + QPointF(5.2, 5.2));
+    handle.lineTo(c + QPointF(13, 13));
+    QPainterPathStroker stroke;
+    stroke.setWidth(4);
+    stroke.setCapStyle(Qt::RoundCap);
+    glass.addPath(stroke.createStroke(handle));
+    glass.setFillRule(Qt::WindingFill);
+    DrawSymbol(p, glass, pressed);
+  };
+}
+
 DrawPicture CentreButton(bool pressed) {
   return [pressed](QPainter& p, QSizeF s) {
     ChromeKey(p, Box(s), 3, pressed);

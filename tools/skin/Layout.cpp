@@ -45,6 +45,8 @@ std::vector<PictureElement> BuildElements() {
   };
   for (int i = 0; i < 6; ++i) AddButton(e, "playbuttons", i, plays[i].left, plays[i].top, plays[i].size, plays[i].height, plays[i].shown, false);
   AddButton(e, "center", -1, 8520, 6710, 225, 300, true, false);
+  // Shown only with the search button option on.
+  AddButton(e, "searchbutton", -1, 7605, 10875, 495, 495, false, false);
 
   // The filled bar is drawn cut to a width of 0 to 4980 twips, the volume cover cut to a height of
   // 0 to 2445: both pictures hold the full extent.

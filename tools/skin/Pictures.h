@@ -21,6 +21,7 @@ DrawPicture GenreButton(int index, bool pressed);
 DrawPicture PlayButton(int index, bool pressed);
 DrawPicture ConfigButton(bool pressed);
 DrawPicture CentreButton(bool pressed);
+DrawPicture SearchButton(bool pressed);
 DrawPicture PositionBar(bool filled);
 DrawPicture VolumeScale(bool cover);
 DrawPicture BalanceTrack();

@@ -32,6 +32,7 @@ DrawPicture PictureFor(const QString& file) {
   if (set == "playbuttons" && twin && index >= 0 && index < 6) return PlayButton(index, pressed);
   if (set == "configbutton" && twin && index < 0) return ConfigButton(pressed);
   if (set == "center" && twin && index < 0) return CentreButton(pressed);
+  if (set == "searchbutton" && twin && index < 0) return SearchButton(pressed);
   if (set == "balken" && twin && index < 0) return PositionBar(pressed);
   if (set == "lautstaerke" && twin && index < 0) return VolumeScale(pressed);
   if (set == "balance" && twin && index < 0) return pressed ? BalanceKnob() : BalanceTrack();
