@@ -176,6 +176,9 @@ TEST_F(ScanTool, PrintsTheSongListWithItsCaption)
         {{"--songlist", "200", "1", "--groups", scratch / "groups.dat"},
          tab + help + "group Guitars, sorted by artist\n"},
         {{"--songlist", "201", "1"}, "\n"},
+        {{"--search", "BEATLES help"}, help + "search \"BEATLES help\", sorted by artist\n"},
+        {{"--search", " c "}, tab + "search \"c\", sorted by artist\n"},
+        {{"--search", "nothing here"}, "search \"nothing here\", sorted by artist\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-r", Music()};
@@ -199,6 +202,8 @@ TEST_F(ScanTool, RefusesBadUsageAndMissingPaths)
         {{"-r", Music(), "--songlist", "1"}, "usage: reduduz-scan"},
         {{"-r", Music(), "--songlist", "256", "1"}, "usage: reduduz-scan"},
         {{"-r", Music(), "--groups", scratch / "groups.dat"}, "usage: reduduz-scan"},
+        {{"-r", Music(), "--search"}, "--search needs the words"},
+        {{"-r", Music(), "--search", "a", "--songlist", "1", "1"}, "give one of them"},
         {{"-r", Music("missing")}, Music("missing") + ": no such file or directory"},
         {{"-s", Music("notes.txt")}, Music("notes.txt") + ": not a directory"},
         {{"-d", Music("missing.dat")}, Music("missing.dat") + ": no such file or directory"},

@@ -20,6 +20,7 @@
 #include "base/Utf8.h"
 #include "catalogue/GroupList.h"
 #include "catalogue/Scan.h"
+#include "catalogue/SearchList.h"
 #include "catalogue/SongList.h"
 #include "settings/DataFiles.h"
 #include "tools/scan/Loudness.h"
@@ -31,7 +32,7 @@ constexpr int kOutputError = 1;
 constexpr int kUsageError = 2;
 
 constexpr std::string_view kUsage =
-    "usage: reduduz-scan [--id3v2] [--formats] [-s DIR | -r DIR | -d DIRS.DAT]... [--songlist SELECTOR SORT [--groups GROUPS.DAT]]\n"
+    "usage: reduduz-scan [--id3v2] [--formats] [-s DIR | -r DIR | -d DIRS.DAT]... [--songlist SELECTOR SORT [--groups GROUPS.DAT] | --search WORDS]\n"
     "       reduduz-scan --loudness DIR\n"
     "\n"
     "Scans music directories like the jukebox at start, in argument order:\n"
@@ -52,6 +53,9 @@ constexpr std::string_view kUsage =
     "                            SELECTOR 1 all songs, 10..157 a genre, 200..255 a group;\n"
     "                            SORT 1 by artist, 2 by title\n"
     "  --groups GROUPS.DAT       the genre groups for a group selector\n"
+    "  --search WORDS            print the songs whose artist or title holds every word\n"
+    "                            (one argument; case and accents left out) as --songlist\n"
+    "                            does, sorted by artist, as the jukebox's search shows them\n"
     "\n"
     "  --help                    print this text and end\n"
     "\n"
@@ -68,6 +72,7 @@ struct Source {
 struct Options {
     std::vector<Source> sources;
     std::optional<ListSelector> selector;
+    std::optional<std::string> search;
     SortOrder order = SortByArtist;
     std::optional<std::string> groupsFile;
     ProbeOptions probe;
@@ -133,6 +138,12 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             options.selector = *selector;
             options.order = *order;
             i += 2;
+        } else if (arg == "--search") {
+            if (left < 1) {
+                Complain("--search needs the words, as one argument");
+                return std::nullopt;
+            }
+            options.search = std::string(args[++i]);
         } else if (arg == "--id3v2") {
             options.probe.readId3v2 = true;
         } else if (arg == "--formats") {
@@ -150,6 +161,10 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     }
     if (options.sources.empty()) {
         Complain("nothing to scan: give -s, -r or -d");
+        return std::nullopt;
+    }
+    if (options.search && options.selector) {
+        Complain("--search and --songlist each print a list: give one of them");
         return std::nullopt;
     }
     if (options.groupsFile && !options.selector) {
@@ -363,6 +378,11 @@ int Run(int argc, char** argv)
         SongList list;
         BuildSongList(list, *options->selector, options->order,
                       SongListSources{catalogue, groups, groupList});
+        AppendSongList(out, list);
+    } else if (options->search) {
+        const GroupList groupList(groups);
+        SongList list;
+        SearchList().Build(list, *options->search, SortByArtist, SongListSources{catalogue, groups, groupList});
         AppendSongList(out, list);
     } else {
         AppendCatalogue(out, catalogue, problems);
