@@ -288,6 +288,24 @@ TEST_F(Queue, SongInformationOfTheCurrentAndTheQueuedSongs)
     EXPECT_EQ(Caption("anzeige_counter2"), "0");
 }
 
+// A search result is a list like any other: a line plays or queues the song it shows.
+TEST_F(Queue, ALineOfASearchResultQueuesItsSong)
+{
+    AddSongs(30, 120);
+    ShowList();
+    box.Search().Type("title 02");  // 2 and 20 .. 29
+    box.Search().Keep();
+    ASSERT_EQ(Caption("auswahl", 1), "Artist 020 - Title 020");
+    ClickLine(0);  // plays song 2
+    ClickLine(3);  // queues song 22
+    ClickButton("genrebutton1(3)");  // the result by title
+    ASSERT_EQ(Caption("anzeige_sort"), "search \"title 02\", sorted by title");
+    ClickLine(10);  // queues song 29
+    EXPECT_EQ(Caption("aktuell"), "Artist 002 - Title 002");
+    EXPECT_EQ(QueuedSongs(), (std::vector<int>{22, 29}));
+    EXPECT_EQ(Caption("playlist", 0), "Artist 022 - Title 022");
+}
+
 TEST_F(Queue, AClickDuringAListRebuildIsDropped)
 {
     AddSongs(30, 120);
