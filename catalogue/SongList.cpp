@@ -216,13 +216,20 @@ static_assert(std::random_access_iterator<SongItems::Iterator>);
 
 void PickSongItems(SongItems& out, const SongItems& from, std::span<const std::uint32_t> picks)
 {
-    out.texts_.clear();
     out.spans_.clear();
+    out.spans_.reserve(picks.size());
+    if (&out != &from && picks.size() >= from.size() / 4) {
+        // Most of the items: one copy of all the texts costs less than one copy per item.
+        out.texts_.assign(from.texts_);
+        for (const std::uint32_t k : picks)
+            out.spans_.push_back(from.spans_[k]);
+        return;
+    }
+    out.texts_.clear();
     std::size_t bytes = 0;
     for (const std::uint32_t k : picks)
         bytes += from.spans_[k].length;
     out.texts_.reserve(bytes);
-    out.spans_.reserve(picks.size());
     for (const std::uint32_t k : picks) {
         const std::string_view item = from[k];
         out.spans_.push_back({static_cast<std::uint32_t>(out.texts_.size()), static_cast<std::uint32_t>(item.size())});
