@@ -51,10 +51,16 @@ SearchList::Prepared& SearchList::PreparedFor(SongList& list, SortOrder order, c
     return prepared;
 }
 
+void SearchList::Prepare(SongList& list, SortOrder order, const SongListSources& sources)
+{
+    if (order == SortByArtist || order == SortByTitle)
+        static_cast<void>(PreparedFor(list, order, sources));
+}
+
 void SearchList::Build(SongList& list, std::string_view typed, SortOrder order, const SongListSources& sources)
 {
     if (order != SortByArtist && order != SortByTitle) {
-        PickSongItems(list.items, list.items, {});
+        list.items = SongItems{};
         list.songCount = sources.catalogue.SongCount();
         return;
     }

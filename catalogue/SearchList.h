@@ -34,6 +34,11 @@ public:
     /// builds. Every item view taken from `list` before the call is invalid after it.
     void Build(SongList& list, std::string_view typed, SortOrder order, const SongListSources& sources);
 
+    /// Builds now what the first search under `order` would build (the all-songs list and its
+    /// index), so that the first key is as quick as the others; nothing when it is built.
+    /// The sort keys of `list` are used and kept, as in Build.
+    void Prepare(SongList& list, SortOrder order, const SongListSources& sources);
+
     /// Forgets what was prepared: the next search builds the all-songs lists from the
     /// catalogue again (after the catalogue changed).
     void Forget() noexcept;

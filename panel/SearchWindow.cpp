@@ -111,6 +111,7 @@ void SearchWindow::Open()
 {
     typed_.clear();
     text_->clear();
+    box_.Search().Begin();
     ShowToolWindow(*this);
     idle_.start();
 }

@@ -9,6 +9,13 @@ namespace reduduz {
 
 ListSearch::ListSearch(SelectionList& list, FilterControls& filters) : list_(list), filters_(filters) {}
 
+void ListSearch::Begin()
+{
+    if (!list_.Rebuilding()) {
+        list_.PrepareSearch(filters_.Order());
+    }
+}
+
 void ListSearch::Type(std::string_view typed)
 {
     if (list_.Rebuilding()) {

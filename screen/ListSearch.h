@@ -19,6 +19,8 @@ public:
     ListSearch(const ListSearch&) = delete;
     ListSearch& operator=(const ListSearch&) = delete;
 
+    /// The search window opens: what the keys search is made ready for the order in force.
+    void Begin();
     /// The text typed so far: the list shows what it finds, from the top, in the order in force.
     /// A text without a word shows the list from before the search again.
     void Type(std::string_view typed);

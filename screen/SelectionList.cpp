@@ -79,6 +79,11 @@ void SelectionList::ShowCounts()
     screen_("anzahl_gesamt").SetLeft(lefts.total).SetCaption(std::to_string(songs_.songCount));
 }
 
+void SelectionList::PrepareSearch(SortOrder order)
+{
+    search_.Prepare(songs_, order, {library_.catalogue, library_.groups, library_.groupList});
+}
+
 void SelectionList::SetListAside()
 {
     std::swap(aside_.items, songs_.items);

@@ -60,6 +60,9 @@ public:
     /// The text a search list is built for.
     [[nodiscard]] const std::string& SearchText() const noexcept { return searchText_; }
     void SetSearchText(std::string typed) { searchText_ = std::move(typed); }
+    /// Builds what a search under `order` scans, once for the run, so that every key of it is
+    /// quick (a moment with a big catalogue; the search window does it as it opens).
+    void PrepareSearch(SortOrder order);
 
     /// Puts the list shown aside, with its caption, counts, offset and search text, so that RestoreList can
     /// bring it back without building it again; the list is empty meanwhile.
