@@ -52,9 +52,9 @@ QString CaptionOf(int index)
     if (index < 36) {
         return QString(QChar('A' + index - 10));
     }
-    return index == SearchWindow::SpaceKey ? QStringLiteral("SPACE")
-           : index == SearchWindow::DeleteKey ? QStringLiteral("DEL")
-                                              : QStringLiteral("CLEAR");
+    return index == SearchWindow::SpaceKey ? QStringLiteral("Space")
+           : index == SearchWindow::DeleteKey ? QStringLiteral("Del")
+                                              : QStringLiteral("Clear");
 }
 
 QPushButton* AddKey(QWidget& window, const char* name, KeyPlace place, const QString& caption)
@@ -86,7 +86,8 @@ SearchWindow::SearchWindow(QWidget* parent, MusicBox& box)
     for (int index = 0; index < KeyCount; ++index) {
         const QByteArray name = QStringLiteral("taste(%1)").arg(index).toLatin1();
         QPushButton* key = AddKey(*this, name.constData(), PlaceOf(index), CaptionOf(index));
-        key->setFont(index < SpaceKey ? PanelFont(20, true) : keyFont);
+        // The word keys of one column take a smaller face: "Clear" in the letters' size is wider.
+        key->setFont(index < SpaceKey ? PanelFont(20, true) : index == SpaceKey ? keyFont : PanelFont(12, true));
         connect(key, &QPushButton::clicked, this, [this, index] { PressKey(index); });
     }
     QPushButton* show = AddKey(*this, "zeigen", {6, 0, 2}, QStringLiteral("Show"));
@@ -140,6 +141,9 @@ void SearchWindow::PressKey(int index)
     }
     typed_ = text;
     text_->setText(typed_);
+    // A text longer than the field shows its end, where the guest types.
+    const bool longer = text_->fontMetrics().horizontalAdvance(typed_) > text_->contentsRect().width() - 2 * text_->indent();
+    text_->setAlignment(Qt::AlignVCenter | (longer ? Qt::AlignRight : Qt::AlignLeft));
     box_.Search().Type(typed_.toStdString());
 }
 

@@ -74,6 +74,8 @@ TEST_F(SearchWindowTest, OpensCentredWithFingerSizedKeysOverTheDisabledMainWindo
         EXPECT_GE(Key(index).width(), 60) << index;
         EXPECT_GE(Key(index).height(), 60) << index;
         EXPECT_TRUE(window.rect().contains(Key(index).geometry())) << index;
+        EXPECT_LE(QFontMetrics(Key(index).font()).horizontalAdvance(Key(index).text()), Key(index).width() - 12)
+            << "the caption fits its key: " << Key(index).text().toStdString();
     }
     EXPECT_EQ(Key(0).text(), "0");
     EXPECT_EQ(Key(10).text(), "A");
@@ -117,8 +119,12 @@ TEST_F(SearchWindowTest, KeysDeleteAndClearEditTheTextAndTheListFollows)
 TEST_F(SearchWindowTest, TextStopsAtItsLongest)
 {
     SearchButton();
-    Type(std::string(SearchWindow::MaxLength + 5, 'a'));
+    const QLabel& field = PanelRig::Find<QLabel>(window, "suchtext");
+    Type("abc");
+    EXPECT_TRUE(field.alignment() & Qt::AlignLeft);
+    Type(std::string(SearchWindow::MaxLength + 5, 'w'));
     EXPECT_EQ(window.Text().size(), SearchWindow::MaxLength);
+    EXPECT_TRUE(field.alignment() & Qt::AlignRight) << "the end typed last stays in sight";
 }
 
 TEST_F(SearchWindowTest, ShowKeepsTheResultCancelAndCloseBoxBringBackTheList)
