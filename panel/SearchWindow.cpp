@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "panel/PanelLook.h"
 #include "screen/MusicBox.h"
@@ -114,7 +116,21 @@ void SearchWindow::Open()
     text_->clear();
     box_.Search().Begin();
     ShowToolWindow(*this);
+    KeepListInSight();
     idle_.start();
+}
+
+void SearchWindow::KeepListInSight()
+{
+    // Centred across, but at the foot of the screen rather than in its middle: the first lines
+    // of the list, where the songs found appear key by key, and its counts stay in sight above
+    // the keyboard.
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        return;
+    }
+    const QRect area = shown->geometry();
+    move(x(), std::max(area.top(), area.bottom() + 1 - frameGeometry().height()));
 }
 
 void SearchWindow::PressKey(int index)

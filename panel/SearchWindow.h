@@ -50,6 +50,7 @@ protected:
 
 private:
     void PutAway();
+    void KeepListInSight();
 
     MusicBox& box_;
     QWidget* parent_;

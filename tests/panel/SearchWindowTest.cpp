@@ -3,6 +3,7 @@
 // time-out back to the former list.
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 
 #include "catalogue/SearchList.h"
 #include "panel/SearchWindow.h"
@@ -62,7 +63,7 @@ protected:
     SearchWindow window{&rig.mainWindow, rig.box};
 };
 
-TEST_F(SearchWindowTest, OpensCentredWithFingerSizedKeysOverTheDisabledMainWindow)
+TEST_F(SearchWindowTest, OpensAtTheFootOfTheScreenWithFingerSizedKeysOverTheDisabledMainWindow)
 {
     SearchButton();
     ASSERT_TRUE(window.isVisible());
@@ -83,6 +84,11 @@ TEST_F(SearchWindowTest, OpensCentredWithFingerSizedKeysOverTheDisabledMainWindo
     // It fits a 800 x 600 screen with room around it.
     EXPECT_LE(window.width(), 760);
     EXPECT_LE(window.height(), 560);
+    // Centred across, at the foot of the screen: the list's first lines, where the songs found
+    // appear, stay in sight above it.
+    const QRect screen = window.screen()->geometry();
+    EXPECT_NEAR(window.frameGeometry().center().x(), screen.center().x(), 1);
+    EXPECT_EQ(window.frameGeometry().bottom(), screen.bottom());
 }
 
 TEST_F(SearchWindowTest, KeysDeleteAndClearEditTheTextAndTheListFollows)
