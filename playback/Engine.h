@@ -182,10 +182,11 @@ public:
     [[nodiscard]] EntryId EntryAt(int slot) const { return entryIds_.at(static_cast<std::size_t>(slot)); }
     /// The slot now holding the entry, or -1 once it has left the queue.
     [[nodiscard]] int SlotOf(EntryId id) const noexcept;
-    /// Shows a song arriving in the first free slot (caption and song set, not yet counted);
-    /// returns its identity, or 0 when the queue is full.
+    /// Shows a song arriving in the first free slot that no other arriving song holds
+    /// (caption and song set, not yet counted); returns its identity, or 0 when none is free.
     EntryId ShowArriving(int song, const std::string& caption);
-    /// Counts the arriving entry: it takes the first free slot as the queue stands now.
+    /// Counts the arriving entry: it takes the first free slot as the queue stands now, and
+    /// songs still arriving move one slot on.
     void CommitArriving(EntryId id);
     /// Moves the entry in slot `from` to slot `to`; the entries between move one slot
     /// towards the gap it left.

@@ -39,7 +39,12 @@ int PlaybackEngine::SlotOf(EntryId id) const noexcept
 
 PlaybackEngine::EntryId PlaybackEngine::ShowArriving(int song, const std::string& caption)
 {
-    const int slot = state_.QueueLength;
+    // Past the counted entries, a slot with an identity holds a song still arriving (a click's
+    // flight back home, during which a tick may queue a song of Play on).
+    int slot = state_.QueueLength;
+    while (slot < QueueSlots && entryIds_[static_cast<std::size_t>(slot)] != 0) {
+        ++slot;
+    }
     if (slot >= QueueSlots) {
         return 0;
     }
@@ -57,10 +62,13 @@ void PlaybackEngine::CommitArriving(EntryId id)
     for (int slot = target; slot < QueueSlots; ++slot) {
         const auto s = static_cast<std::size_t>(slot);
         if (entryIds_[s] == id) {
-            if (slot != target) {
-                SetSlot(target, state_.Queue[s], playlist_[s].Caption(), id);
-                SetSlot(slot, 0, "", 0);
+            const int song = state_.Queue[s];
+            const std::string caption = playlist_[s].Caption();
+            for (int j = slot; j > target; --j) {
+                const auto before = static_cast<std::size_t>(j - 1);
+                SetSlot(j, state_.Queue[before], playlist_[before].Caption(), entryIds_[before]);
             }
+            SetSlot(target, song, caption, id);
             state_.QueueLength = static_cast<std::int16_t>(target + 1);
             return;
         }

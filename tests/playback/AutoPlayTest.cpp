@@ -8,6 +8,7 @@
 #include "catalogue/Formats.h"
 #include "catalogue/Genres.h"
 #include "playback/AutoPlay.h"
+#include "playback/FlyLabel.h"
 
 namespace reduduz {
 namespace {
@@ -415,6 +416,31 @@ TEST_F(AutoPlayEngine, AListOfJunkPlaysEachOnceThenRests)
     TickUntil([&] { return engine.Idle(); }, 200);
     EXPECT_TRUE(engine.Idle());
     EXPECT_EQ(TotalLoads() - loads, 5);
+    ExpectConsistent();
+}
+
+// A song of Play on queued while a clicked line flies back home (the song before ended then)
+// does not take the place of the clicked song, which is shown arriving: both are kept.
+TEST_F(AutoPlayEngine, APickDuringAClicksFlightHomeKeepsTheClickedSong)
+{
+    AddSongs(8, 30);
+    ShowList();
+    ClickLine(0);
+    int steps = 0;
+    bool ended = false;
+    pump.stepHook = [&] {
+        // The first leg has landed: the clicked song shows in its slot, not yet counted.
+        if (++steps == FlightSteps + 1 && !ended) {
+            ended = true;
+            Active().setPosition(Active().duration());
+            TickUntil([&] { return state.CurrentSong != 1; }, 50);
+        }
+    };
+    ClickLine(1);
+    pump.stepHook = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_NE(state.CurrentSong, 1);
+    EXPECT_EQ(QueuedSongs(), (std::vector<int>{2}));
     ExpectConsistent();
 }
 
