@@ -9,7 +9,12 @@ namespace reduduz {
 
 std::string SongCaption(const SongCatalogue& catalogue, int song)
 {
-    return LineText(SongListItem(catalogue.song(song), song, SortByArtist));
+    return SongCaption(catalogue, song, SortByArtist);
+}
+
+std::string SongCaption(const SongCatalogue& catalogue, int song, SortOrder order)
+{
+    return LineText(SongListItem(catalogue.song(song), song, order));
 }
 
 void AutoPlay::Started(int song)

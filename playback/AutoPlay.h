@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/SongCatalogue.h"
+#include "catalogue/SongList.h"
 
 namespace reduduz {
 
@@ -30,6 +31,8 @@ public:
 /// The text of a song's line in the list of all songs by artist: what the title and the
 /// queue show for a song that did not come from the list on screen.
 [[nodiscard]] std::string SongCaption(const SongCatalogue& catalogue, int song);
+/// The same in the list's sort order `order` (artist or title first).
+[[nodiscard]] std::string SongCaption(const SongCatalogue& catalogue, int song, SortOrder order);
 
 /// Every song of the catalogue, item i being song i + 1: where picks come from when the
 /// list in force has none to give.

@@ -117,6 +117,9 @@ void PlaybackEngine::CountStart(int song)
     library_.catalogue.song(song).playCount += 1;
     tcounter_.SetCaption(std::to_string(++startedSongs_));
     autoPlay_.Started(song);
+    if (songStarted_) {
+        songStarted_(song);
+    }
 }
 
 void PlaybackEngine::RememberStarted(const std::vector<int>& songs)

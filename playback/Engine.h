@@ -161,6 +161,9 @@ public:
     void NeverPickAgain(int song) { autoPlay_.Failed(song); }
     /// Songs started in this run; grows by one at every start.
     [[nodiscard]] int StartedSongs() const noexcept { return startedSongs_; }
+    /// Told of every song that starts, by any path (a click, a song change, Play on, a
+    /// carried-on song), once it plays. One listener; it must not change the engine.
+    void OnSongStarted(std::function<void(int song)> listener) { songStarted_ = std::move(listener); }
 
     /// Where songs' loudness is known, for `Even-Loudness`; none by default (every song plays
     /// at 0 dB). It must outlive the engine. Each song gets its gain when it is loaded; one not
@@ -257,6 +260,7 @@ private:
     /// Songs whose start failed in the current recovery chain.
     std::vector<int> failedStarts_;
     int startedSongs_ = 0;
+    std::function<void(int)> songStarted_;
     std::optional<Comeback> comeback_;
     bool holdKeptPlace_ = false;
     AutoPlay autoPlay_;

@@ -1,5 +1,6 @@
 #include "playback/PlayQueue.h"
 
+#include "playback/AutoPlay.h"
 #include "playback/FlyLabel.h"
 #include "screen/SongInfo.h"
 
@@ -43,6 +44,17 @@ PlayQueue::PlayQueue(PlaybackEngine& engine, SelectionList& list)
             .OnMove([this, k](const MouseEvent& e) { QueueMove(k, e); });
     }
     screen_("aktuell").OnMove([this](const MouseEvent&) { TitleMove(); });
+    if (!screen_.Has(RequestLabel)) {
+        // It looks like the centre line of the list, the song a guest at the screen picks.
+        const Element& line = screen_.Get(IndexedName("auswahl", SelectionList::LineCount / 2));
+        Element label;
+        label.name = RequestLabel;
+        label.kind = ElementKind::Label;
+        label.visible = false;
+        label.font = line.font;
+        label.colour = line.colour;
+        screen_.Add(std::move(label));
+    }
     ElementRef bar = screen_("cancelbalken");
     bar.OnRelease([this, bar](const MouseEvent& e) {
         if (IsInside(e.x, e.y, bar.Width(), bar.Height())) {
@@ -109,11 +121,69 @@ void PlayQueue::ListRelease(int line, const MouseEvent& event)
     if (event.button != MouseButton::Left) {
         return;
     }
+    const Chosen chosen{line, song, {}};
     if (engine_.Idle()) {
-        PlayAtOnce(line, song);
+        PlayAtOnce(chosen);
     } else if (engine_.State().QueueLength < QueueSlots) {
-        Enqueue(line, song);
+        cancelEntry_ = Enqueue(chosen);
+        if (cancelEntry_ != 0 && engine_.GetLibrary().settings.cancel == 1) {
+            PlaybackState& state = engine_.State();
+            screen_("cancelbalken").SetWidth(PlaybackEngine::CancelBarWidth).SetVisible(true);
+            state.CancelCountdown = PlaybackEngine::CancelTicks;
+            state.CancelBarActive = 1;
+        }
     }
+}
+
+// --- A guest's request -----------------------------------------------------------------------
+
+bool PlayQueue::RequestMustWait() const
+{
+    return engine_.Changing() || listClickBusy_ != 0 || queueSlideBusy_ != 0 || list_.Rebuilding();
+}
+
+PlayQueue::RequestPlaced PlayQueue::PlaceRequest(int song)
+{
+    using Outcome = RequestPlaced::Outcome;
+    if (RequestMustWait()) {
+        return {};
+    }
+    const Chosen chosen{FromPhone, song, SongCaption(engine_.GetLibrary().catalogue, song, list_.Order())};
+    if (engine_.Idle()) {
+        PlayAtOnce(chosen);
+        const bool started = !engine_.Idle() && engine_.State().CurrentSong == song;
+        return {started ? Outcome::Playing : Outcome::Failed};
+    }
+    if (engine_.State().QueueLength >= QueueSlots) {
+        return {Outcome::Full};
+    }
+    const PlaybackEngine::EntryId id = Enqueue(chosen);
+    const int slot = id == 0 ? -1 : engine_.SlotOf(id);
+    if (slot < 0) {
+        return {Outcome::Full};
+    }
+    return {Outcome::Queued, slot + 1, id};
+}
+
+std::string PlayQueue::CaptionOf(const Chosen& chosen)
+{
+    return chosen.line == FromPhone ? chosen.caption : screen_("auswahl", chosen.line).Caption();
+}
+
+void PlayQueue::FlyTo(const Chosen& chosen, ElementRef target, const std::function<void()>& arrived)
+{
+    if (chosen.line != FromPhone) {
+        FlyAndBack(chosen.line, target, arrived);
+        return;
+    }
+    // From the corner where the page's code is shown, so that guests at the screen see where
+    // the song came from.
+    ElementRef label = screen_(RequestLabel);
+    const Element& line = screen_.Get(IndexedName("auswahl", SelectionList::LineCount / 2));
+    label.SetFont(line.font).SetLeft(0).SetTop(0).SetCaption(chosen.caption).SetVisible(true);
+    FlyLabel(label, target.Left(), target.Top(), target.Get().font.pointSize, engine_.Pump());
+    arrived();
+    label.SetVisible(false).SetCaption("");
 }
 
 void PlayQueue::FlyAndBack(int line, ElementRef target, const std::function<void()>& arrived)
@@ -127,44 +197,36 @@ void PlayQueue::FlyAndBack(int line, ElementRef target, const std::function<void
     FlyLabel(label, left, top, size, engine_.Pump());
 }
 
-void PlayQueue::FlyToTitle(int line, int song)
+void PlayQueue::FlyToTitle(const Chosen& chosen)
 {
     screen_("fehlerinfo").SetCaption("");
     ElementRef title = screen_("aktuell");
-    FlyAndBack(line, title, [&] { title.SetCaption(screen_("auswahl", line).Caption()); });
-    engine_.State().CurrentSong = song;
+    FlyTo(chosen, title, [&] { title.SetCaption(CaptionOf(chosen)); });
+    engine_.State().CurrentSong = chosen.song;
 }
 
-void PlayQueue::PlayAtOnce(int line, int song)
+void PlayQueue::PlayAtOnce(const Chosen& chosen)
 {
     PlaybackEngine::WindowLock lock(engine_);
-    FlyToTitle(line, song);
+    FlyToTitle(chosen);
     PlaybackState& state = engine_.State();
     engine_.Guarded([&] {
-        engine_.StartSong(song);
+        engine_.StartSong(chosen.song);
         state.Playing = true;
         engine_.SetZeitEnabled(true);
     });
 }
 
-void PlayQueue::Enqueue(int line, int song)
+PlaybackEngine::EntryId PlayQueue::Enqueue(const Chosen& chosen)
 {
-    {
-        PlaybackEngine::WindowLock lock(engine_);
-        PlaybackEngine::EntryId id = 0;
-        FlyAndBack(line, screen_("playlist", engine_.State().QueueLength),
-                   [&] { id = engine_.ShowArriving(song, screen_("auswahl", line).Caption()); });
-        if (id == 0) {
-            return;
-        }
+    PlaybackEngine::WindowLock lock(engine_);
+    PlaybackEngine::EntryId id = 0;
+    FlyTo(chosen, screen_("playlist", engine_.State().QueueLength),
+          [&] { id = engine_.ShowArriving(chosen.song, CaptionOf(chosen)); });
+    if (id != 0) {
         engine_.CommitArriving(id);
     }
-    if (engine_.GetLibrary().settings.cancel == 1) {
-        PlaybackState& state = engine_.State();
-        screen_("cancelbalken").SetWidth(PlaybackEngine::CancelBarWidth).SetVisible(true);
-        state.CancelCountdown = PlaybackEngine::CancelTicks;
-        state.CancelBarActive = 1;
-    }
+    return id;
 }
 
 void PlayQueue::ListDrop(int line, int song, Point release)
@@ -174,7 +236,7 @@ void PlayQueue::ListDrop(int line, int song, Point release)
     }
     screen_.SetPointer(PointerPlain);
     PlaybackEngine::WindowLock lock(engine_);
-    FlyToTitle(line, song);
+    FlyToTitle({line, song, {}});
     PlaybackState& state = engine_.State();
     engine_.SetZeitEnabled(false);
     engine_.Guarded([&] {
@@ -296,12 +358,14 @@ void PlayQueue::TitleMove()
 
 void PlayQueue::CancelBarClick()
 {
-    const int length = engine_.State().QueueLength;
-    if (length <= 0 || queueSlideBusy_ != 0) {
+    // The song queued by the click the bar belongs to: the last one, unless a guest's
+    // request joined the queue after it.
+    const int slot = engine_.SlotOf(cancelEntry_);
+    if (slot < 0 || queueSlideBusy_ != 0) {
         return;
     }
     HideCancelBar();
-    SlideOut(length - 1);
+    SlideOut(slot);
 }
 
 }  // namespace reduduz

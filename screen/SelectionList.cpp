@@ -54,6 +54,9 @@ void SelectionList::RebuildSongList(ListSelector selector, SortOrder order)
         bool& flag;
         ~Done() { flag = false; }
     } done{rebuilding_};
+    if (order == SortByArtist || order == SortByTitle) {
+        order_ = order;
+    }
     const SongListSources sources{library_.catalogue, library_.groups, library_.groupList};
     if (selector == SearchSelector) {
         // Quick enough to follow each key: no events are run in between.

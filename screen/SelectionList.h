@@ -37,6 +37,8 @@ public:
     /// `musikliste`, as the last rebuild left it.
     [[nodiscard]] const SongList& Songs() const noexcept { return songs_; }
     [[nodiscard]] int Count() const noexcept { return songs_.ShownCount(); }
+    /// The sort order of the last build that had one (artist first before any).
+    [[nodiscard]] SortOrder Order() const noexcept { return order_; }
 
     /// SongListOffset: the item shown on `auswahl(0)`.
     [[nodiscard]] int Offset() const noexcept { return offset_; }
@@ -119,6 +121,7 @@ private:
     int asideOffset_ = 0;
     bool hasAside_ = false;
     int offset_ = 0;
+    SortOrder order_ = SortByArtist;
     std::uint8_t fastPageBusy_ = 0;
     bool rebuilding_ = false;
     int clickGuard_ = ClickGuardStart;
