@@ -17,6 +17,7 @@
 #include "loudness/LoudnessCatalogue.h"
 #include "panel/ConfigAccess.h"
 #include "panel/SearchWindow.h"
+#include "phone/GuestRequests.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/QtTextMeasurer.h"
@@ -109,6 +110,22 @@ int main(int argc, char** argv)
 
     // The playing side, with `zeit`: on while a song is loaded, it runs the engine tick.
     Playback playback(box, {&sound->player(0), &sound->player(1)});
+
+    // Guests' requests from phones, decided and placed here on the window thread: at once when
+    // one comes (the desk's wake posts a call here), again at every `zeit` tick (one that came
+    // during a song change waits for its end), and once a second, which also publishes what
+    // phones see while nothing plays.
+    phone::RequestDesk requestDesk;
+    phone::NowBoard nowBoard;
+    phone::GuestRequests guests(requestDesk, nowBoard, playback.Engine(), playback.Queue());
+    requestDesk.SetWake([&guests] {
+        QMetaObject::invokeMethod(qApp, [&guests] { guests.Serve(); }, Qt::QueuedConnection);
+    });
+    QTimer guestsTimer;
+    guestsTimer.setInterval(1000);
+    QObject::connect(&guestsTimer, &QTimer::timeout, [&guests] { guests.Tick(); });
+    guestsTimer.start();
+
     QTimer zeit;
     zeit.setInterval(100);
 
@@ -127,9 +144,10 @@ int main(int argc, char** argv)
                               [&resumeWriter](ResumeState state) { resumeWriter.Post(std::move(state)); });
     const auto checkSoon = [&resumeKeeper] { QTimer::singleShot(0, [&resumeKeeper] { resumeKeeper.Check(); }); };
 
-    QObject::connect(&zeit, &QTimer::timeout, [&playback, &resumeKeeper] {
+    QObject::connect(&zeit, &QTimer::timeout, [&playback, &resumeKeeper, &guests] {
         playback.ZeitTick();
         resumeKeeper.Check();
+        guests.Tick();
     });
     playback.Engine().OnZeitChanged([&zeit, checkSoon](bool enabled) {
         if (enabled) {
