@@ -85,7 +85,10 @@ bool GuestRequests::Serve()
         }
         Answer(pending, *answer);
     }
-    Publish();
+    // Mid-way through a song change the queue and the title do not agree yet.
+    if (!queue_.RequestMustWait()) {
+        Publish();
+    }
     return !waiting_.empty();
 }
 

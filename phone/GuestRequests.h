@@ -39,7 +39,8 @@ public:
     /// Takes the desk's requests and answers each: placed (200, place 1 = next, 0 = it
     /// started at once because nothing played) or refused. With requests turned off every
     /// one gets 403. Requests that come while another operation runs wait for the next call;
-    /// returns true while some wait. Then publishes what changed.
+    /// returns true while some wait. Then publishes what changed, unless an operation is
+    /// half done.
     bool Serve();
     /// The `zeit` tick and a slow timer: serves what waits and publishes what phones see
     /// when it changed (the remaining time changes once a second while a song plays).

@@ -72,7 +72,7 @@ RequestAnswer PhoneLimits::Judge(const PhoneId& phone, int song, const LimitRule
 
     // The queue's places: all six, or the phones' share of them.
     if (!queue.StartsAtOnce() && (queue.songs.size() >= static_cast<std::size_t>(QueuePlaces) ||
-                                  std::ssize(phoneEntries_) >= std::max(rules.slots, 0))) {
+                                  std::ssize(phoneEntries_) >= std::max(rules.phonePlaces, 0))) {
         return Refused(503, QueueFullText, QueueFullRetrySeconds);
     }
 

@@ -23,7 +23,7 @@ namespace reduduz::phone {
 /// The settings that limit requests, as they stand when a request is decided.
 struct LimitRules {
     int waitMinutes = 10;    ///< `Phone-Wait`
-    int slots = 4;           ///< `Phone-Slots`
+    int phonePlaces = 4;     ///< `Phone-Slots` ("slots" is a macro of Qt)
     int repeatMinutes = 60;  ///< `Phone-Repeat`
 };
 

@@ -196,6 +196,19 @@ TEST_F(Guests, TurnedOffEveryRequestIsRefusedAndNothingIsPlaced)
     EXPECT_EQ(Status(5, Anna), 200);
 }
 
+TEST_F(Guests, ASongThatCannotStartIsRefusedAndStartsNoWait)
+{
+    Break(5);
+    const std::optional<RequestAnswer> answer = Ask(5, Anna);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 409);
+    EXPECT_EQ(answer->error, CannotPlayText);
+    EXPECT_EQ(Caption("fehlerinfo"), PlaybackEngine::ErrorText);  // as for a click
+    EXPECT_TRUE(engine.Idle());
+    EXPECT_EQ(Status(6, Anna), 200);
+    ExpectConsistent();
+}
+
 TEST_F(Guests, ASongNotInTheJukeboxIsNotFound)
 {
     for (const int song : {0, -1, 21, 99999}) {

@@ -26,7 +26,7 @@ const PhoneId Guest3{"guest-3", "192.168.1.1"};
 const PhoneId Guest4{"guest-4", "192.168.1.1"};
 const PhoneId NoCookie{"", "192.168.1.30"};
 
-constexpr LimitRules Usual{.waitMinutes = 10, .slots = 4, .repeatMinutes = 60};
+constexpr LimitRules Usual{.waitMinutes = 10, .phonePlaces = 4, .repeatMinutes = 60};
 
 struct Earlier {
     PhoneId phone;
