@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/PhoneServing.h"
 #include "audio/AudioSystem.h"
 #include "audio/Mixer.h"
 #include "catalogue/Library.h"
@@ -94,7 +95,11 @@ int main(int argc, char** argv)
     Startup startup({box, library, location, messages, {&sound->player(0), &sound->player(1)}});
     TagChecker tagChecker({library.problems, box.GetScreen(), &view, messages, DefaultPrinter,
                            [] { QApplication::exit(0); }});
-    ConfigAccess panel({box, &view, location, messages, {}});
+    // Set once the phone server exists, below.
+    std::function<void()> phoneSettingsChanged;
+    std::function<void()> groupsChanged;
+    ConfigAccess panel({box, &view, location, messages, {},
+                        [&phoneSettingsChanged] { phoneSettingsChanged(); }, [&groupsChanged] { groupsChanged(); }});
     SearchWindow search(&view, box);
 
     // A shutdown or logout ends the jukebox as "Quit Zozadodo" does, once the start-up has read
@@ -125,6 +130,11 @@ int main(int argc, char** argv)
     guestsTimer.setInterval(1000);
     QObject::connect(&guestsTimer, &QTimer::timeout, [&guests] { guests.Tick(); });
     guestsTimer.start();
+    // The server the phones reach, from the start-up on, as the settings say; the songs it
+    // offers follow the genre groups.
+    PhoneServing phoneServing(library, requestDesk, nowBoard, messages);
+    phoneSettingsChanged = [&phoneServing] { phoneServing.FollowSettings(PhoneServing::Tell::StderrAndBox); };
+    groupsChanged = [&phoneServing] { phoneServing.RebuildShelf(); };
 
     QTimer zeit;
     zeit.setInterval(100);
@@ -173,8 +183,11 @@ int main(int argc, char** argv)
         }
         resumeKeeper.Start();
         resumeKeeper.Check();
-        // The settings are read: with requests from phones on, the QR code to join shows.
+        // The settings are read: with requests from phones on, the QR code to join shows and the
+        // page opens.
         panel.FollowPhoneSettings();
+        phoneServing.RebuildShelf();
+        phoneServing.FollowSettings(PhoneServing::Tell::Stderr);
         tagChecker.ShowProblemReport();
     });
 
@@ -218,6 +231,7 @@ int main(int argc, char** argv)
     // Every way out of the event loop is an end on purpose ("Quit Zozadodo", the system ending
     // the jukebox, the end of a repair): the next start comes back paused.
     resumeKeeper.End();
+    phoneServing.End();
     // The threads that may wait on a share that stopped answering end together, within one
     // limit: none of them holds up the end for longer (a song on such a share can hold the
     // writer's stat, a decode thread's read or the loudness thread's for ever).

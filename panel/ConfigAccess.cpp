@@ -142,6 +142,9 @@ void ConfigAccess::DirectoriesChanged()
 void ConfigAccess::GroupsEdited(const GroupEdit& edit)
 {
     mainScreen_.Follow(edit);
+    if (context_.groupsChanged) {
+        context_.groupsChanged();
+    }
 }
 
 void ConfigAccess::PhoneSettingsChanged()

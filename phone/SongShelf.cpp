@@ -62,7 +62,7 @@ std::optional<std::uint64_t> HashOfId(std::string_view id) noexcept
 }
 
 // The song numbers in the list's order: all songs, artist first.
-std::vector<int> ListOrder(const Library& library)
+std::vector<int> ListOrder(const ShelfSource& library)
 {
     // Kept for the next build on this thread: the sort keys of unchanged songs are reused.
     thread_local SongList list;
@@ -77,6 +77,11 @@ std::vector<int> ListOrder(const Library& library)
 }  // namespace
 
 std::shared_ptr<const SongShelf> BuildSongShelf(const Library& library)
+{
+    return BuildSongShelf(ShelfSource{library.catalogue, library.groups, library.groupList});
+}
+
+std::shared_ptr<const SongShelf> BuildSongShelf(const ShelfSource& library)
 {
     auto shelf = std::make_shared<SongShelf>();
     const SongCatalogue& catalogue = library.catalogue;

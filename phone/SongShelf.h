@@ -43,6 +43,15 @@ struct ShelfPage {
     std::vector<const ShelfSong*> songs;    ///< this page's, in list order
 };
 
+/// What a shelf is made of. The catalogue's songs are read for their texts, paths, genres and
+/// lengths only, so a helper thread may build from the program's catalogue while the window
+/// thread counts plays; the groups it changes are handed over as copies.
+struct ShelfSource {
+    const SongCatalogue& catalogue;
+    const GenreGroups& groups;
+    const GroupList& groupList;
+};
+
 class SongShelf {
 public:
     static constexpr int PageSize = 50;
@@ -61,7 +70,7 @@ public:
     [[nodiscard]] ShelfPage Find(const SearchWords& words, std::string_view genre, int page) const;
 
 private:
-    friend std::shared_ptr<const SongShelf> BuildSongShelf(const Library& library);
+    friend std::shared_ptr<const SongShelf> BuildSongShelf(const ShelfSource& source);
 
     struct IdEntry {
         std::uint64_t hash;
@@ -81,6 +90,9 @@ private:
     std::vector<Choice> choices_;  ///< one per genre and group
 };
 
+/// The shelf of the source's songs as they are now. Any thread, while nothing changes what the
+/// source holds.
+[[nodiscard]] std::shared_ptr<const SongShelf> BuildSongShelf(const ShelfSource& source);
 /// Window thread (it reads the library): the shelf of the library's songs as they are now.
 [[nodiscard]] std::shared_ptr<const SongShelf> BuildSongShelf(const Library& library);
 

@@ -120,7 +120,9 @@
       });
       const body = await response.json().catch(() => ({}));
       if (response.ok) {
-        say(body.place === 1 ? "Your song is next: " + song.title
+        // Place 0: nothing played, so the song started at once.
+        say(body.place === 0 ? "Your song is playing now: " + song.title
+          : body.place === 1 ? "Your song is next: " + song.title
                              : "Your song is number " + body.place + " in the queue: " + song.title, true);
         refreshNow();
       } else {
