@@ -98,8 +98,13 @@ int main(int argc, char** argv)
     // Set once the phone server exists, below.
     std::function<void()> phoneSettingsChanged;
     std::function<void()> groupsChanged;
-    ConfigAccess panel({box, &view, location, messages, {},
-                        [&phoneSettingsChanged] { phoneSettingsChanged(); }, [&groupsChanged] { groupsChanged(); }});
+    ConfigAccess panel({.box = box,
+                        .mainWindow = &view,
+                        .location = location,
+                        .messages = messages,
+                        .quit = {},
+                        .phoneSettingsChanged = [&phoneSettingsChanged] { phoneSettingsChanged(); },
+                        .groupsChanged = [&groupsChanged] { groupsChanged(); }});
     SearchWindow search(&view, box);
 
     // A shutdown or logout ends the jukebox as "Quit Zozadodo" does, once the start-up has read

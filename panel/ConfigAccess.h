@@ -38,10 +38,10 @@ struct ConfigAccessContext {
     /// Runs after "OK" in the Phones window has changed the phone settings and saved them, and
     /// the main screen follows them: the server for phones starts, stops or moves here.
     std::function<void()> phoneSettingsChanged = {};
-    /// Runs after each edit of the genre groups in the panel.
-    std::function<void()> groupsChanged = {};
     /// The printer of the table card; DefaultPrinter in the program, a PDF file in tests.
     std::function<std::unique_ptr<QPrinter>()> printer = DefaultPrinter;
+    /// Runs after each edit of the genre groups in the panel.
+    std::function<void()> groupsChanged = {};
 };
 
 class ConfigAccess : public PanelHost {

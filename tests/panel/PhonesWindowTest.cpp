@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "CommandOutput.h"
 #include "panel/PhoneForm.h"
 #include "panel/PhonesWindow.h"
 #include "panel/TableCard.h"
@@ -265,18 +266,7 @@ TEST_F(PhonesWindowTest, TheCodeShowsAtStartWhenTheSettingIsOn)
 
 // --- The table card -------------------------------------------------------------------------
 
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
-            output.append(buffer, got);
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
+using testing::CommandOutput;
 
 class TableCardTest : public PhonesWindowTest {
 protected:
@@ -300,17 +290,17 @@ TEST_F(TableCardTest, TheCardHoldsTheLineTheAddressAndTheCodeOfTheAddressAsTyped
     Type("phoneaddress", "jukebox.lan");
     Type("phoneport", "8081");
     Click("phoneprint");
-    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_TRUE(rig.messages.shown.empty()) << (rig.messages.shown.empty() ? "" : rig.messages.shown.front().text);
     EXPECT_TRUE(Window().isVisible()) << "printing leaves the window open";
 
-    const std::string text = RunCommand("pdftotext '" + pdf.toStdString() + "' - 2>&1");
+    const std::string text = CommandOutput("pdftotext '" + pdf.toStdString() + "' - 2>&1");
     EXPECT_NE(text.find("Choose the music: scan the code with your"), std::string::npos) << text;
     EXPECT_NE(text.find("http://jukebox.lan:8081/"), std::string::npos) << text;
-    EXPECT_NE(RunCommand("pdfinfo '" + pdf.toStdString() + "' 2>&1").find("Pages:           1"), std::string::npos);
+    EXPECT_NE(CommandOutput("pdfinfo '" + pdf.toStdString() + "' 2>&1").find("Pages:           1"), std::string::npos);
 
     // The one picture on the page is the code: read back module by module.
     const QString prefix = dir.filePath(QStringLiteral("image"));
-    RunCommand("pdfimages -png '" + pdf.toStdString() + "' '" + prefix.toStdString() + "'");
+    CommandOutput("pdfimages -png '" + pdf.toStdString() + "' '" + prefix.toStdString() + "'");
     const QImage image(prefix + QStringLiteral("-000.png"));
     ASSERT_FALSE(image.isNull()) << "no picture on the card";
     EXPECT_EQ(image.width(), image.height());

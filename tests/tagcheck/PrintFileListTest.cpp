@@ -3,31 +3,20 @@
 
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <sstream>
 
+#include "CommandOutput.h"
 #include "tagcheck/PrintFileList.h"
 
 namespace reduduz {
 namespace {
 
-std::string Run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
-            output.append(buffer, got);
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
+using testing::CommandOutput;
 
 /// The pages of the document as pdftotext reads them, each a list of its non-empty lines.
 std::vector<std::vector<std::string>> PrintedPages(const QString& pdf)
 {
-    const std::string text = Run("pdftotext -layout '" + pdf.toStdString() + "' - 2>&1");
+    const std::string text = CommandOutput("pdftotext -layout '" + pdf.toStdString() + "' - 2>&1");
     std::vector<std::vector<std::string>> pages(1);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -50,7 +39,7 @@ std::vector<std::vector<std::string>> PrintedPages(const QString& pdf)
 
 int PageCount(const QString& pdf)
 {
-    const std::string info = Run("pdfinfo '" + pdf.toStdString() + "' 2>&1");
+    const std::string info = CommandOutput("pdfinfo '" + pdf.toStdString() + "' 2>&1");
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
