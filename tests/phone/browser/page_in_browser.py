@@ -54,6 +54,18 @@ def retitle(path, title):
         f.write(title.encode('latin-1').ljust(30, b'\0')[:30])
 
 
+def lengthen(path, times):
+    """Plays the song's sound `times` over in one file: the demo songs last seconds, and the song
+    a phone starts must still play when the other phones ask. Their frames stand alone (no info
+    frame), so the sound can simply be repeated before the tag."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    sound, tag = data[:-128], data[-128:]
+    check(tag[:3] == b'TAG', path + ' has no ID3v1 tag')
+    with open(path, 'wb') as f:
+        f.write(sound * times + tag)
+
+
 def write_settings(home, port):
     lines = ['"Version"="1.0"', '"Resume"=dword:00000001', '"Phone-Requests"=dword:00000001',
              '"Phone-Port"=dword:%08x' % port, '"Phone-Wait"=dword:0000000a']
@@ -111,6 +123,8 @@ class Jukebox:
         check(len(songs) >= 3, 'the demo library has too few songs')
         self.hostile_file = songs[0]
         retitle(self.hostile_file, HOSTILE)
+        self.long_file = songs[1]
+        lengthen(self.long_file, 60)
         with open(os.path.join(self.home, 'dirs.dat'), 'w', newline='') as f:
             f.write(' 1 \r\n(R) %s\r\n' % self.music)
         self.port = free_port()
@@ -199,8 +213,8 @@ def run(jukebox, phones):
                      lambda: get_json(page + 'api/songs?q=&page=1')['total'], 60)
     titles = tag_titles(jukebox.music)
     check(total == len(titles), 'the page lists %d songs, the folder holds %d' % (total, len(titles)))
-    plain = sorted(t for t in titles if t != HOSTILE)
-    first, second, third = plain[0], plain[1], plain[2]
+    first = next(t for t, path in titles.items() if path == jukebox.long_file)
+    second, third = sorted(t for t in titles if t not in (HOSTILE, first))[:2]
 
     phone = browser()
     phones.append(phone)
