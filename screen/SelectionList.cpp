@@ -84,7 +84,15 @@ void SelectionList::ShowCounts()
 
 void SelectionList::PrepareSearch(SortOrder order)
 {
-    search_.Prepare(songs_, order, {library_.catalogue, library_.groups, library_.groupList});
+    const SongListSources sources{library_.catalogue, library_.groups, library_.groupList};
+    search_.Prepare(songs_, order, sources);
+    if (!hasAside_) {
+        // The first key's result takes over the memory of the list set aside last (none yet):
+        // fill that memory now, as large as any result, so that the first key does not wait
+        // while fresh memory is handed to it page by page (tens of milliseconds at 100,000
+        // songs).
+        search_.Build(aside_, "", order, sources);
+    }
 }
 
 void SelectionList::SetListAside()
