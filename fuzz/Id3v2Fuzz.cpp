@@ -78,11 +78,12 @@ Id3v2Text TagLibText(std::span<const std::uint8_t> tagBytes)
 // Tags that TagLib (1.13) reads wrong on its own, so that the catalogue mends them before
 // TagLib sees them: with an extended header it stops that many bytes short of the end of the
 // frames, and with a footer (2.4) it takes the footer's size off the frames once more. Either
-// loses a last frame that reaches the end; the catalogue keeps it.
+// loses a last frame that reaches the end; the catalogue keeps it. TagLib reads the footer
+// flag in 2.3 tags too, where the bit means nothing and the catalogue rightly ignores it.
 bool TagLibLosesLastFrame(std::span<const std::uint8_t> tag)
 {
     const bool extendedHeader = (tag[5] & 0x40) != 0;
-    const bool footer = tag[3] == 4 && (tag[5] & 0x10) != 0;
+    const bool footer = (tag[5] & 0x10) != 0;
     return extendedHeader || footer;
 }
 

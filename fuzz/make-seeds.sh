@@ -112,6 +112,8 @@ tag_frames = {
     'v23-extended.id3': id3v2_tag(3, 0x40, frame(3, b'TIT2', b'Extended 2.3') + frame(3, b'TPE1', b'Ext'),
                                   extended=b'\0\0\0\x06' + b'\0' * 6),
     'v24-unsync.id3': id3v2_tag(4, 0x80, frame(4, b'TIT2', b'Unsynchronised \xff\x00 title', 0)),
+    # 2.3 has no footer: the flag's bit means nothing there (TagLib reads it all the same).
+    'v23-footer-flag.id3': id3v2_tag(3, 0x10, frame(3, b'TIT2', b'Footer Title') + frame(3, b'TPE1', b'Footer')),
 }
 
 seeds('fuzz_id3v1', {
