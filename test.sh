@@ -37,6 +37,9 @@ excluded=(
   # times slower, so a gap there says how fast the checked build is, not that memory is misused
   # (the plain run above keeps the count)
   'SlowShare/PlayingFirst\.NoGapsWhileTheLengthIsRead/.*'
+  # drives the whole program in a browser: the program is built and the test run in the plain
+  # run above (here only the layers' tests are built)
+  'PhonePage\..*'
 )
 exclude_pattern=$(IFS='|'; echo "^(${excluded[*]})\$")
 for layer in "${sanitized_tests[@]}"; do
